@@ -1,0 +1,62 @@
+# Keyfarer: every set-up step in two commands, `make run` and `make test`.
+SHELL := /bin/bash
+JOBS ?= $(shell nproc)
+
+# Debian 12 packages the build, the tests and the benchmarks need.
+PACKAGES := cmake ninja-build g++ pkg-config python3 \
+    libgtest-dev libgmock-dev libbenchmark-dev \
+    qt6-base-dev libgl-dev zlib1g-dev \
+    dbview curl xdg-utils chromium \
+    clang libclang-rt-14-dev
+SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
+
+BUILD_TEST := build/test
+BUILD_RELEASE := build/release
+BUILD_BENCH := build/bench
+BUILD_FUZZ := build/fuzz
+
+.PHONY: deps run test bench fuzz clean release
+
+deps:
+	@missing=$$(for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q '^install ok installed' || echo $$p; \
+	done); \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing: $$missing"; \
+	    $(SUDO) apt-get update -qq && \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	fi
+
+$(BUILD_TEST)/build.ninja: | deps
+	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKF_SANITIZE=ON >/dev/null
+
+$(BUILD_RELEASE)/build.ninja: | deps
+	@cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKF_TESTS=OFF >/dev/null
+
+test: deps $(BUILD_TEST)/build.ninja
+	@cmake --build $(BUILD_TEST) -j $(JOBS)
+	@ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+release: deps $(BUILD_RELEASE)/build.ninja
+	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
+
+run: release
+	@if [ -x $(BUILD_RELEASE)/program/keyfarer.exe ]; then \
+	    $(BUILD_RELEASE)/program/keyfarer.exe; \
+	else \
+	    echo "The program is not built yet; the libraries and tools are in $(BUILD_RELEASE)."; \
+	fi
+
+bench: deps
+	@cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKF_TESTS=OFF -DKF_BENCH=ON >/dev/null
+	@cmake --build $(BUILD_BENCH) -j $(JOBS)
+	@for b in $(BUILD_BENCH)/bin/bench_*; do [ -x "$$b" ] && { echo "== $$(basename $$b)"; "$$b"; }; done; true
+
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DKF_TESTS=OFF -DKF_FUZZ=ON >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+
+clean:
+	rm -rf build

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace kf {
+
+// Copies a file to another name in 8192-byte blocks, replacing the target.
+// Throws EFOpenError when the source cannot be opened, EFCreateError when the target
+// cannot be created.
+void CopyFile(const std::string& source, const std::string& target);
+
+}  // namespace kf

@@ -1,0 +1,70 @@
+#include "kf/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "kf/exception.h"
+
+namespace kf {
+namespace {
+
+class Fd {
+public:
+    explicit Fd(int fd) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+ssize_t ReadSome(int fd, char* buf, size_t n) {
+    ssize_t got;
+    do got = ::read(fd, buf, n);
+    while (got < 0 && errno == EINTR);
+    return got;
+}
+
+bool WriteAll(int fd, const char* buf, size_t n) {
+    while (n > 0) {
+        ssize_t put = ::write(fd, buf, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        buf += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+}  // namespace
+
+void CopyFile(const std::string& source, const std::string& target) {
+    constexpr size_t kBlock = 8192;
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) throw EFOpenError(source);
+    struct stat st {};
+    mode_t mode = ::fstat(in.get(), &st) == 0 ? (st.st_mode & 0777) : 0644;
+    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    if (out.get() < 0) throw EFCreateError(target);
+
+    char buf[kBlock];
+    for (;;) {
+        ssize_t got = ReadSome(in.get(), buf, kBlock);
+        if (got < 0) throw EFOpenError(source);
+        if (got == 0) break;
+        // A failed write leaves a partial target, as the copy has no other way to report it.
+        if (!WriteAll(out.get(), buf, static_cast<size_t>(got))) throw EFCreateError(target);
+    }
+    if (::close(out.release()) != 0) throw EFCreateError(target);
+}
+
+}  // namespace kf
