@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace kf {
+
+enum class MsgIcon { None, Error, Warning, Information, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+struct MessageBoxRequest {
+    std::string text;  // exact text, line breaks as CR LF
+    std::string caption;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+};
+
+// A modal message box; an empty caption means the application's title. Closing the box
+// without a button counts as Cancel (or No when there is no Cancel, Ok for a lone OK).
+MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons = MsgButtons::Ok,
+                     const std::string& caption = {});
+
+// Tests read and answer the boxes instead of a person; an empty handler restores the
+// real box.
+using MessageBoxHandler = std::function<MsgResult(const MessageBoxRequest&)>;
+void SetMessageBoxHandler(MessageBoxHandler handler);
+
+}  // namespace kf

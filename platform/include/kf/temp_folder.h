@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "kf/exception.h"
+
+namespace kf {
+
+// The temporary folder is not safe to hold passwords in.
+class ETempFolderUnsafe : public Exception {
+  public:
+    explicit ETempFolderUnsafe(const std::string& folder);
+};
+
+// The user's private temporary folder, ending in '/': "keyfarer-<uid>" under
+// XDG_RUNTIME_DIR when set, else under the system temporary folder. It is created with
+// mode 0700; an existing one must be a real folder owned by the user, and is tightened to
+// 0700. Throws ETempFolderUnsafe otherwise.
+std::string PrivateTempFolder();
+
+}  // namespace kf

@@ -1,0 +1,139 @@
+#include "kf/help.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QFile>
+#include <QHelpEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QShortcut>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace kf {
+namespace {
+
+constexpr const char* kContextProperty = "kfHelpContext";
+
+std::string& FileNameStore() {
+    static std::string name;
+    return name;
+}
+
+class HelpWindow : public QDialog {
+  public:
+    HelpWindow() {
+        setAttribute(Qt::WA_DeleteOnClose);
+        resize(480, 360);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        browser_ = new QTextBrowser(this);
+        browser_->setOpenLinks(false);
+        QObject::connect(browser_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) {
+            HelpFile::ShowTopic(url.fragment().toStdString());
+        });
+        layout->addWidget(browser_);
+    }
+    void Show(const HelpTopic& topic) {
+        context_ = topic.context;
+        setWindowTitle(QString::fromLatin1(topic.title.c_str()));
+        browser_->setHtml(QString::fromLatin1(topic.html.c_str()));
+        show();
+        raise();
+    }
+    const std::string& Context() const { return context_; }
+
+  private:
+    QTextBrowser* browser_;
+    std::string context_;
+};
+
+QPointer<HelpWindow>& Window() {
+    static QPointer<HelpWindow> window;
+    return window;
+}
+
+// Shows the control's topic when the title-bar help button is used on it.
+class ContextHelpFilter : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::QueryWhatsThis) return true;
+        if (event->type() != QEvent::WhatsThis) return false;
+        HelpFile::ShowContext(HelpContextOf(static_cast<QWidget*>(watched)));
+        return true;
+    }
+};
+
+ContextHelpFilter* Filter() {
+    static ContextHelpFilter filter;
+    return &filter;
+}
+
+}  // namespace
+
+void HelpFile::SetFileName(const std::string& fileName) {
+    FileNameStore() = fileName;
+}
+std::string HelpFile::FileName() {
+    return FileNameStore();
+}
+
+std::optional<HelpTopic> HelpFile::Find(const std::string& context) {
+    QFile file(QString::fromLocal8Bit(FileNameStore().c_str()));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QString text = QString::fromLatin1(file.readAll());
+    static const QRegularExpression topic(
+        R"re(<topic\s+context="([^"]*)"\s+title="([^"]*)"\s*>(.*?)</topic>)re",
+        QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = topic.globalMatch(text); it.hasNext();) {
+        auto match = it.next();
+        if (match.captured(1).toStdString() == context)
+            return HelpTopic{context, match.captured(2).toLatin1().toStdString(),
+                             match.captured(3).toLatin1().toStdString()};
+    }
+    return std::nullopt;
+}
+
+bool HelpFile::ShowContext(int context) {
+    return ShowTopic(context > 0 ? std::to_string(context) : "IDH_0");
+}
+
+bool HelpFile::ShowTopic(const std::string& context) {
+    auto topic = Find(context);
+    if (!topic) return false;
+    if (!Window()) Window() = new HelpWindow;
+    Window()->Show(*topic);
+    return true;
+}
+
+std::string HelpFile::ShownContext() {
+    return Window() ? Window()->Context() : std::string();
+}
+
+void HelpFile::CloseWindow() {
+    if (Window()) Window()->close();
+}
+
+void SetHelpContext(QWidget* control, int context) {
+    control->setProperty(kContextProperty, context);
+    control->installEventFilter(Filter());
+}
+
+int HelpContextOf(const QWidget* control) {
+    for (; control; control = control->parentWidget()) {
+        int context = control->property(kContextProperty).toInt();
+        if (context > 0) return context;
+    }
+    return 0;
+}
+
+void InstallContextHelp(QWidget* window) {
+    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), window);
+    QObject::connect(f1, &QShortcut::activated, window, [window] {
+        QWidget* focus = window->focusWidget();
+        HelpFile::ShowContext(HelpContextOf(focus ? focus : window));
+    });
+}
+
+}  // namespace kf

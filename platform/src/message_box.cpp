@@ -1,0 +1,84 @@
+#include "kf/message_box.h"
+
+#include "kf/application_title.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace kf {
+namespace {
+
+MessageBoxHandler& Handler() {
+    static MessageBoxHandler handler;
+    return handler;
+}
+
+QMessageBox::Icon ToQt(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::Error:
+            return QMessageBox::Critical;
+        case MsgIcon::Warning:
+            return QMessageBox::Warning;
+        case MsgIcon::Information:
+            return QMessageBox::Information;
+        case MsgIcon::Question:
+            return QMessageBox::Question;
+        case MsgIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+QMessageBox::StandardButtons ToQt(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::OkCancel:
+            return QMessageBox::Ok | QMessageBox::Cancel;
+        case MsgButtons::YesNo:
+            return QMessageBox::Yes | QMessageBox::No;
+        case MsgButtons::YesNoCancel:
+            return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        case MsgButtons::Ok:
+            break;
+    }
+    return QMessageBox::Ok;
+}
+
+MsgResult FromQt(int button, MsgButtons buttons) {
+    switch (button) {
+        case QMessageBox::Ok:
+            return MsgResult::Ok;
+        case QMessageBox::Yes:
+            return MsgResult::Yes;
+        case QMessageBox::No:
+            return MsgResult::No;
+        case QMessageBox::Cancel:
+            return MsgResult::Cancel;
+        default:
+            break;
+    }
+    if (buttons == MsgButtons::Ok) return MsgResult::Ok;
+    return buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Cancel;
+}
+
+MsgResult ShowQtBox(const MessageBoxRequest& request) {
+    QString text = QString::fromLatin1(request.text.c_str()).replace("\r\n", "\n");
+    QMessageBox box(ToQt(request.icon), QString::fromLatin1(request.caption.c_str()), text,
+                    ToQt(request.buttons), QApplication::activeWindow());
+    return FromQt(box.exec(), request.buttons);
+}
+
+}  // namespace
+
+MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons,
+                     const std::string& caption) {
+    MessageBoxRequest request{text, caption, icon, buttons};
+    if (request.caption.empty()) request.caption = ApplicationTitle();
+    if (Handler()) return Handler()(request);
+    return ShowQtBox(request);
+}
+
+void SetMessageBoxHandler(MessageBoxHandler handler) {
+    Handler() = std::move(handler);
+}
+
+}  // namespace kf
