@@ -1,0 +1,142 @@
+#include "commands.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "kf/compress.h"
+#include "kf/dos_date_time.h"
+
+namespace kf::kfarc {
+namespace {
+
+bool Listed(const TEntryList& list, const std::string& name) {
+    for (const TEntryLine& line : list) {
+        if (SameEntryName(line.text, name)) return true;
+    }
+    return false;
+}
+
+TEntryList ListOf(const std::string& archive) {
+    TCompress compress;
+    TEntryList list;
+    compress.ListArchive(archive, list);
+    return list;
+}
+
+std::string MethodName(std::uint8_t method) {
+    return MethodIdOf(method).value_or("#" + std::to_string(method));
+}
+
+// The archive name of a file operand: "/" turns into "\", a leading "./" or "/" goes.
+std::string EntryNameOf(std::string file) {
+    while (file.rfind("./", 0) == 0) file.erase(0, 2);
+    while (!file.empty() && file.front() == '/') file.erase(0, 1);
+    for (char& c : file) {
+        if (c == '/') c = '\\';
+    }
+    return file;
+}
+
+// The entry name behind an output path, when that path would leave the target folder.
+std::optional<std::string> Escaping(const std::string& path, const std::string& target) {
+    std::string name;
+    if (path.rfind(target, 0) != 0) {
+        name = path;
+    } else {
+        std::string rest = path.substr(target.size());
+        bool dotDot = false;
+        std::size_t start = 0;
+        while (start <= rest.size()) {
+            std::size_t end = rest.find('/', start);
+            if (end == std::string::npos) end = rest.size();
+            dotDot = dotDot || rest.compare(start, end - start, "..") == 0;
+            start = end + 1;
+        }
+        if (!dotDot) return std::nullopt;
+        name = rest;
+    }
+    for (char& c : name) {
+        if (c == '/') c = '\\';
+    }
+    return name;
+}
+
+}  // namespace
+
+int RunList(const Invocation& inv) {
+    TEntryList list = ListOf(inv.operands[0]);
+    std::printf("%10s %10s %-6s %-6s %-19s %s\n", "Expanded", "Compressed", "Method", "Lock",
+                "Date", "Name");
+    for (const TEntryLine& line : list) {
+        const TCompressedFileInfo& info = *line.info;
+        DosDateTime d = DecodeDosDateTime(info.FileDate);
+        std::printf("%10d %10d %-6s %-6s %04d-%02d-%02d %02d:%02d:%02d %s\n", info.ExpandedSize,
+                    info.CompressedSize, MethodName(info.Method).c_str(),
+                    info.Locked ? "locked" : "open", d.year, d.month, d.day, d.hour, d.minute,
+                    d.second, line.text.c_str());
+    }
+    return 0;
+}
+
+int RunExtract(const Invocation& inv) {
+    const std::string& archive = inv.operands[0];
+    TCompress compress;
+    compress.SetKey(inv.key);
+    compress.SetTargetPath(inv.operands.size() > 1 ? inv.operands[1] : ".");
+    compress.SetMakeDirectories(true);
+    compress.SetExceptionOnFileError(true);
+    compress.SetCheckSpaceBeforeExpand(true);
+
+    int status = 0;
+    if (!inv.allowRooted) {
+        compress.OnCheckFile = [&](std::string& path, TCProcessMode) {
+            if (auto name = Escaping(path, compress.TargetPath())) {
+                std::cerr << "kfarc: refused \"" << *name
+                          << "\": it would land outside the target folder"
+                             " (--allow-rooted writes it)\n";
+                path.clear();
+                status = 1;
+            }
+        };
+    }
+    TEntryList wanted;
+    TEntryList listed = ListOf(archive);
+    for (std::size_t i = 2; i < inv.operands.size(); ++i) {
+        if (!Listed(listed, inv.operands[i])) {
+            std::cerr << "kfarc: " << inv.operands[i] << ": no such entry\n";
+            status = 1;
+        }
+        wanted.push_back({inv.operands[i], nullptr});
+    }
+    compress.ExpandFiles(archive, inv.operands.size() > 2 ? &wanted : nullptr);
+    return status;
+}
+
+int RunCreate(const Invocation& inv) {
+    TCompress compress;
+    compress.SetKey(inv.key);
+    std::uint8_t method = compress.MethodFromID(inv.method);
+    std::vector<TArchiveSource> files;
+    for (std::size_t i = 1; i < inv.operands.size(); ++i) {
+        files.push_back({inv.operands[i], EntryNameOf(inv.operands[i]), method});
+    }
+    compress.CompressFiles(inv.operands[0], files);
+    return 0;
+}
+
+int RunCat(const Invocation& inv) {
+    const std::string& archive = inv.operands[0];
+    const std::string& name = inv.operands[1];
+    if (!Listed(ListOf(archive), name)) {
+        std::cerr << "kfarc: " << name << ": no such entry\n";
+        return 1;
+    }
+    TCompress compress;
+    compress.SetKey(inv.key);
+    TMemoryStream data;
+    compress.ExpandEntryToStream(archive, data, name);
+    std::fwrite(data.Bytes().data(), 1, data.Bytes().size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace kf::kfarc

@@ -1,0 +1,28 @@
+// kfarc: lists, expands and makes Keyfarer archives from the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "commands.h"
+#include "kf/exception.h"
+
+int main(int argc, char** argv) {
+    using namespace kf::kfarc;
+    try {
+        Invocation inv = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (inv.help) {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (inv.command == "list") return RunList(inv);
+        if (inv.command == "extract") return RunExtract(inv);
+        if (inv.command == "create") return RunCreate(inv);
+        return RunCat(inv);
+    } catch (const UsageError& e) {
+        std::cerr << "kfarc: " << e.what() << "\nTry 'kfarc --help'.\n";
+    } catch (const kf::Exception& e) {
+        std::cerr << "kfarc: " << e.what() << "\n";
+    }
+    return 1;
+}
