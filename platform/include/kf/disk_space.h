@@ -1,0 +1,12 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kf {
+
+// Free bytes on the file system that holds the path, or that would hold it once created
+// (the nearest existing parent counts); -1 when the system cannot tell.
+std::int64_t FreeDiskSpace(const std::string& path);
+
+}  // namespace kf

@@ -1,0 +1,182 @@
+#include "kf/settings_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+namespace kf {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Section {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
+using Store = std::vector<Section>;
+
+std::string EnvFolder(const char* variable) {
+    const char* value = std::getenv(variable);
+    // Relative XDG folders are invalid and ignored.
+    return value && value[0] == '/' ? std::string(value) : std::string();
+}
+
+bool SameText(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) ==
+               std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string SectionName(RegRoot root, std::string key) {
+    while (!key.empty() && key.back() == '\\') key.pop_back();
+    const char* prefix = root == RegRoot::LocalMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER";
+    return key.empty() ? prefix : std::string(prefix) + "\\" + key;
+}
+
+// Characters that would break the line format are written as %XX.
+bool NeedsEscape(unsigned char c) {
+    return c < 0x20 || c == 0x7f || c == '%' || c == '=' || c == '[' || c == ']';
+}
+
+std::string Escape(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (NeedsEscape(c)) {
+            char buffer[4];
+            std::snprintf(buffer, sizeof buffer, "%%%02X", c);
+            out += buffer;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        int high = i + 2 < text.size() ? HexDigit(text[i + 1]) : -1;
+        int low = i + 2 < text.size() ? HexDigit(text[i + 2]) : -1;
+        if (text[i] == '%' && high >= 0 && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+Store Parse(std::istream& in) {
+    Store store;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            store.push_back({Unescape(line.substr(1, line.size() - 2)), {}});
+        } else if (auto eq = line.find('='); eq != std::string::npos && !store.empty()) {
+            store.back().values.emplace_back(Unescape(line.substr(0, eq)),
+                                             Unescape(line.substr(eq + 1)));
+        }
+    }
+    return store;
+}
+
+std::string Format(const Store& store) {
+    std::ostringstream out;
+    for (const auto& section : store) {
+        out << '[' << Escape(section.name) << "]\n";
+        for (const auto& [name, value] : section.values)
+            out << Escape(name) << '=' << Escape(value) << '\n';
+    }
+    return out.str();
+}
+
+Store Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return in ? Parse(in) : Store();
+}
+
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return ::fsync(fd) == 0;
+}
+
+// Temporary file beside the store, renamed over it only when completely written.
+bool SaveAtomically(const std::string& path, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (ec) return false;
+    std::string temp = path + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    bool written = WriteAll(fd, text);
+    written = ::close(fd) == 0 && written;
+    if (written && std::rename(temp.c_str(), path.c_str()) == 0) return true;
+    std::remove(temp.c_str());
+    return false;
+}
+
+Section* FindSection(Store& store, const std::string& name) {
+    auto it = std::find_if(store.begin(), store.end(),
+                           [&](const Section& s) { return SameText(s.name, name); });
+    return it == store.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+std::string SettingsStorePath() {
+    std::string folder = EnvFolder("XDG_CONFIG_HOME");
+    if (folder.empty()) folder = EnvFolder("HOME") + "/.config";
+    return folder + "/keyfarer/registry.ini";
+}
+
+std::optional<std::string> ReadRegValue(RegRoot root, const std::string& key,
+                                        const std::string& name) {
+    Store store = Load(SettingsStorePath());
+    Section* section = FindSection(store, SectionName(root, key));
+    if (!section) return std::nullopt;
+    for (const auto& [valueName, value] : section->values)
+        if (SameText(valueName, name)) return value;
+    return std::nullopt;
+}
+
+bool WriteRegValue(RegRoot root, const std::string& key, const std::string& name,
+                   const std::string& value) {
+    std::string path = SettingsStorePath();
+    Store store = Load(path);
+    std::string sectionName = SectionName(root, key);
+    Section* section = FindSection(store, sectionName);
+    if (!section) section = &store.emplace_back(Section{sectionName, {}});
+    auto it = std::find_if(section->values.begin(), section->values.end(),
+                           [&](const auto& entry) { return SameText(entry.first, name); });
+    if (it == section->values.end())
+        section->values.emplace_back(name, value);
+    else
+        it->second = value;
+    return SaveAtomically(path, Format(store));
+}
+
+}  // namespace kf
