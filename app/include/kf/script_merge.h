@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kf {
+
+using TextLines = std::vector<std::string>;
+
+// Lines of a text ended by CR LF, CR or LF.
+TextLines SplitLines(std::string_view text);
+// Every line followed by CR LF.
+std::string JoinLinesCrLf(const TextLines& lines);
+
+// Leading and trailing blanks and control characters removed.
+std::string TrimControl(std::string_view text);
+
+// &, <, >, " and ' as character references, so a value stays one attribute value.
+std::string HtmlEscape(std::string_view value);
+
+// Puts the account into one script line: the first "<username>" becomes the user name and
+// the first "<password>" the password, both HTML-escaped; an empty value leaves its
+// placeholder as it is.
+std::string SubstituteLine(const std::string& line, const std::string& user,
+                           const std::string& pass);
+
+// Merges the script into the template at the first line holding "###": that line keeps the
+// text before the marker, the script's lines follow, then a line with the text after the
+// three-character version code. Returns the version code; empty (and the template unchanged)
+// when no line holds the marker.
+std::string MergeScript(TextLines& page, const TextLines& script);
+
+}  // namespace kf

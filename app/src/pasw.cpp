@@ -1,0 +1,49 @@
+#include "kf/pasw.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+
+#include "kf/window_style.h"
+
+namespace kf {
+
+TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
+    setObjectName("PasswordDlg");
+    setWindowTitle("Keyfarer Password");
+    MakeFixedDialog(this, 236, 151, false);
+    setStyleSheet("QLabel { color: black; }");
+
+    Label1 = new QLabel("Enter password:", this);
+    Label1->move(8, 9);
+    Label1->adjustSize();
+
+    Password = new QLineEdit(this);
+    Password->setGeometry(8, 27, 220, 21);
+    Password->setEchoMode(QLineEdit::Password);
+
+    OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), "OK", this);
+    OKBtn->setGeometry(66, 59, 77, 27);
+    OKBtn->setDefault(true);
+    QObject::connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    CancelBtn =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), "Cancel", this);
+    CancelBtn->setGeometry(152, 59, 77, 27);
+    QObject::connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+
+    Label2 = new QLabel(
+        "The password is required only one time in each session. Warning: private data will "
+        "be displayed in next window!",
+        this);
+    Label2->setGeometry(0, 98, 236, 57);
+    Label2->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    Label2->setWordWrap(true);
+    Label2->setStyleSheet("color: red; font-weight: bold;");
+
+    Password->setFocus();
+}
+
+}  // namespace kf

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "kf/script_merge.h"
+
+namespace kf {
+namespace {
+
+TEST(SplitLinesTest, AcceptsEveryLineEnd) {
+    EXPECT_EQ(SplitLines("a\r\nb\rc\nd"), (TextLines{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\r\n\r\n"), (TextLines{"a", ""}));
+    EXPECT_EQ(SplitLines(""), TextLines{});
+    EXPECT_EQ(JoinLinesCrLf({"a", ""}), "a\r\n\r\n");
+}
+
+TEST(TrimControlTest, RemovesBlanksAndControls) {
+    EXPECT_EQ(TrimControl("\t  joe \r\n\x01"), "joe");
+    EXPECT_EQ(TrimControl(" a b "), "a b");
+    EXPECT_EQ(TrimControl("   "), "");
+}
+
+TEST(SubstituteLineTest, Cases) {
+    struct Case {
+        std::string line, user, pass, expected;
+    };
+    const Case cases[] = {
+        {"<input value=\"<username>\">", "joe", "pw", "<input value=\"joe\">"},
+        {"<username> and <username>", "joe", "pw", "joe and <username>"},
+        {"x=<password>;", "joe", "secret", "x=secret;"},
+        {"x=<password>;", "joe", "", "x=<password>;"},
+        {"<USERNAME>", "joe", "pw", "<USERNAME>"},
+        {"u=<username> p=<password>", "joe", "pw", "u=joe p=pw"},
+        {"p=<password> u=<username>", "joe", "pw", "p=pw u=joe"},
+        {"<username>", "a\"&<b>'", "", "a&quot;&amp;&lt;b&gt;&#39;"},
+        {"<username>", "<password>", "pw", "&lt;password&gt;"},
+        {"plain", "joe", "pw", "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SubstituteLine(c.line, c.user, c.pass), c.expected) << c.line;
+}
+
+TEST(SubstituteLineTest, KeepsLongTails) {
+    const std::string tail(1500, 't');
+    EXPECT_EQ(SubstituteLine("<username>" + tail, "joe", ""), "joe" + tail);
+}
+
+TEST(MergeScriptTest, InsertsScriptAtMarker) {
+    TextLines page{"<html>", "abc###V01def", "<p>###X99</p>", "</html>"};
+    EXPECT_EQ(MergeScript(page, {"s1", "s2"}), "V01");
+    EXPECT_EQ(page, (TextLines{"<html>", "abc", "s1", "s2", "def", "<p>###X99</p>", "</html>"}));
+}
+
+TEST(MergeScriptTest, ShortVersionAndLongTail) {
+    TextLines page{"###V1"};
+    EXPECT_EQ(MergeScript(page, {"s"}), "V1");
+    EXPECT_EQ(page, (TextLines{"", "s", ""}));
+
+    const std::string tail(1200, 'x');
+    TextLines longPage{"###abc" + tail};
+    MergeScript(longPage, {});
+    EXPECT_EQ(longPage, (TextLines{"", tail}));
+}
+
+TEST(MergeScriptTest, NoMarkerLeavesTemplate) {
+    TextLines page{"<html>", "</html>"};
+    EXPECT_EQ(MergeScript(page, {"s"}), "");
+    EXPECT_EQ(page, (TextLines{"<html>", "</html>"}));
+}
+
+}  // namespace
+}  // namespace kf
