@@ -1,0 +1,232 @@
+#include "kf/setup_dialog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+#include <filesystem>
+
+#include "kf/exception.h"
+#include "kf/file_copy.h"
+#include "kf/setup_folders.h"
+#include "kf/setup_messages.h"
+#include "kf/setup_payload.h"
+#include "kf/shortcut.h"
+
+namespace kf {
+namespace {
+
+constexpr std::int64_t kRequiredSpace = 1000000;
+constexpr int kBarLeft = 101;
+constexpr double kBarWidth = 229.0;
+
+// Copying the payload onto itself would empty every file.
+class EInstallIntoSource : public Exception {
+  public:
+    explicit EInstallIntoSource(const std::string& folder)
+        : Exception(FormatMessage("Cannot install into the folder of setup %s", folder)) {}
+};
+
+// Dialog units of the classic 8-point dialog font: 6 × 13 pixels per 4 × 8 units.
+QRect Units(int x, int y, int width, int height) {
+    auto horizontal = [](int v) { return (v * 6 + 2) / 4; };
+    auto vertical = [](int v) { return (v * 13 + 4) / 8; };
+    return {horizontal(x), vertical(y), horizontal(width), vertical(height)};
+}
+
+QPixmap ProductIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0, 0, 128), 4));
+    painter.drawEllipse(QRectF(3, 9, 13, 13));
+    painter.drawLine(QPointF(16, 15.5), QPointF(29, 15.5));
+    painter.drawLine(QPointF(24, 15.5), QPointF(24, 22));
+    painter.drawLine(QPointF(28, 15.5), QPointF(28, 21));
+    return pixmap;
+}
+
+// While the payload is copied the hourglass shows and the flag is set, ended on every path.
+class CopyingScope {
+  public:
+    explicit CopyingScope(bool& copying) : copying_(copying) {
+        copying_ = true;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CopyingScope() {
+        QApplication::restoreOverrideCursor();
+        copying_ = false;
+    }
+    CopyingScope(const CopyingScope&) = delete;
+    CopyingScope& operator=(const CopyingScope&) = delete;
+
+  private:
+    bool& copying_;
+};
+
+}  // namespace
+
+SetupDialog::SetupDialog(std::string sourceFolder, std::vector<std::string> payload,
+                         const std::string& defaultFolder, SetupHooks hooks)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                           Qt::WindowCloseButtonHint),
+      sourceFolder_(std::move(sourceFolder)),
+      payload_(std::move(payload)),
+      browseSelection_(defaultFolder),
+      hooks_(std::move(hooks)) {
+    setObjectName("DIALOG_1");
+    setWindowTitle("Setup of Morvale Keyfarer");
+    setFont(QFont("MS Sans Serif", 8));
+    setFixedSize(Units(0, 0, 287, 110).size());
+    createItems();
+    setWindowIcon(QIcon(ProductIcon()));
+    folder_->setText(QString::fromStdString(defaultFolder));
+    title_->setText("Setup of Morvale Keyfarer 1.0");
+    centreOnScreen();
+    install_->setFocus();
+    QFont titleFont("Times New Roman");
+    titleFont.setPixelSize(22 * logicalDpiY() / 72);
+    titleFont.setBold(true);
+    title_->setFont(titleFont);
+}
+
+void SetupDialog::createItems() {
+    title_ = new QLabel("Text", this);
+    title_->setObjectName("123");
+    title_->setGeometry(Units(60, 9, 171, 27));
+    title_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    title_->setWordWrap(true);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName("XID");
+    icon->setGeometry(QRect(Units(18, 10, 18, 20).topLeft(), QSize(32, 32)));
+    icon->setPixmap(ProductIcon());
+
+    auto* label = new QLabel("Default &Path:", this);
+    label->setObjectName("100");
+    label->setGeometry(Units(15, 44, 44, 8));
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    folder_ = new QLineEdit(this);
+    folder_->setObjectName("101");
+    folder_->setGeometry(Units(61, 43, 169, 11));
+    label->setBuddy(folder_);
+
+    browse_ = new QPushButton("&Browse", this);
+    browse_->setObjectName("1");
+    browse_->setGeometry(Units(237, 41, 40, 14));
+    exit_ = new QPushButton("E&xit", this);
+    exit_->setObjectName("3");
+    exit_->setGeometry(Units(95, 69, 40, 14));
+    install_ = new QPushButton("&Install", this);
+    install_->setObjectName("2");
+    install_->setGeometry(Units(151, 69, 40, 14));
+    install_->setDefault(true);
+
+    connect(browse_, &QPushButton::clicked, this, &SetupDialog::browseForFolder);
+    connect(exit_, &QPushButton::clicked, this, [this] { done(kExitResult); });
+    connect(install_, &QPushButton::clicked, this, &SetupDialog::install);
+}
+
+void SetupDialog::centreOnScreen() {
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+}
+
+void SetupDialog::browseForFolder() {
+    std::optional<std::string> chosen = hooks_.browseFolder("Browsing", browseSelection_);
+    if (!chosen) return;
+    browseSelection_ = WithSeparator(*chosen) + "Keyfarer";
+    folder_->setText(QString::fromStdString(browseSelection_));
+}
+
+void SetupDialog::install() {
+    try {
+        runInstall();
+    } catch (const std::exception&) {
+        ShowSetupMessage(kMsgFailed);
+    }
+}
+
+void SetupDialog::runInstall() {
+    if (!payloadPresent()) {
+        ShowSetupMessage(kMsgFilesMissing);
+        return;
+    }
+    std::string target = targetFolder();
+    std::int64_t free = hooks_.freeSpace(target);
+    if (free > 0 && free < kRequiredSpace) {
+        ShowSetupMessage(kMsgNoSpace);
+        return;
+    }
+    barVisible_ = true;
+    target = WithSeparator(target);
+    CreateFolderChain(target);
+    std::error_code ec;
+    if (std::filesystem::equivalent(target, sourceFolder_, ec)) throw EInstallIntoSource(target);
+    copyPayload(target);
+    for (const auto& shortcut : kShortcuts)
+        CreateShortcut(target + shortcut.target, shortcut.name, kGroupSuffix);
+    barVisible_ = false;
+    update();
+    if (ShowSetupMessage(kMsgInstalled) == MsgResult::Yes)
+        hooks_.startProgram(target + payload_.front(), {}, target);
+    done(kExitResult);
+}
+
+bool SetupDialog::payloadPresent() const {
+    std::error_code ec;
+    for (const auto& name : payload_)
+        if (!std::filesystem::exists(sourceFolder_ + name, ec)) return false;
+    return true;
+}
+
+std::string SetupDialog::targetFolder() const {
+    std::string text = folder_->text().toStdString();
+    // A relative folder is taken from setup's folder, the current folder of setup.
+    return text.starts_with('/') ? text : sourceFolder_ + text;
+}
+
+void SetupDialog::copyPayload(const std::string& target) {
+    CopyingScope scope(copying_);
+    double step = kBarWidth / static_cast<double>(payload_.size());
+    for (std::size_t k = 1; k <= payload_.size(); ++k) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const std::string& name = payload_[k - 1];
+        CopyFile(sourceFolder_ + name, target + name);
+        barRight_ = static_cast<int>(std::lround(kBarLeft + step * static_cast<double>(k)));
+        update(QRect(0, 0, 500, 500));
+    }
+    repaint();
+}
+
+void SetupDialog::paintEvent(QPaintEvent*) {
+    if (!barVisible_) return;
+    QPainter painter(this);
+    paintBar(painter);
+}
+
+// Frame from (99, 151) to (331, 169) and navy fill from x = 100 to the right edge, between
+// y = 152 and 168; right and bottom coordinates are exclusive.
+void SetupDialog::paintBar(QPainter& painter) const {
+    painter.setPen(Qt::black);
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRect(99, 151, 331 - 99 - 1, 169 - 151 - 1));
+    painter.fillRect(QRect(100, 152, barRight_ - 100, 168 - 152), QColor(0, 0, 128));
+}
+
+void SetupDialog::closeEvent(QCloseEvent* event) {
+    // Closing mid-copy would let the exit clean-up delete files still being copied.
+    if (copying_)
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
+}
+
+}  // namespace kf

@@ -1,0 +1,70 @@
+#include "kf/setup_folders.h"
+
+#include <QDir>
+#include <cstdlib>
+#include <filesystem>
+
+#include "kf/settings_store.h"
+
+namespace kf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder from the environment without trailing "/"; relative ones do not count.
+std::string AbsoluteEnv(const char* variable) {
+    const char* value = std::getenv(variable);
+    std::string folder = value && value[0] == '/' ? value : "";
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+std::string StoreText(RegRoot root, const char* key, const char* name) {
+    return ReadRegValue(root, key, name).value_or("");
+}
+
+}  // namespace
+
+std::string WithSeparator(std::string folder) {
+    if (folder.empty() || folder.back() != '/') folder += '/';
+    return folder;
+}
+
+std::string UserDataFolder() {
+    std::string folder = AbsoluteEnv("XDG_DATA_HOME");
+    if (folder.empty() && !AbsoluteEnv("HOME").empty())
+        folder = AbsoluteEnv("HOME") + "/.local/share";
+    return folder;
+}
+
+std::string DefaultInstallFolder() {
+    std::string parent = StoreText(
+        RegRoot::LocalMachine, "Software\\Microsoft\\Windows\\CurrentVersion\\", "ProgramFilesDir");
+    if (parent.empty())
+        parent = StoreText(RegRoot::LocalMachine,
+                           "Software\\Microsoft\\Windows NT\\CurrentVersion\\", "ProgramFilesDir");
+    if (parent.empty()) parent = UserDataFolder();
+    if (parent.empty()) parent = QDir::homePath().toStdString();
+    return WithSeparator(parent) + "Keyfarer";
+}
+
+std::string StartMenuFolder() {
+    std::string folder = StoreText(
+        RegRoot::CurrentUser,
+        "Software\\MicroSoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Start Menu");
+    if (!folder.empty()) return folder;
+    std::string data = UserDataFolder();
+    if (data.empty()) data = QDir::homePath().toStdString() + "/.local/share";
+    return data + "/applications";
+}
+
+void CreateFolderChain(const std::string& folder) {
+    fs::path path = fs::path(folder).lexically_normal();
+    if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+    std::error_code ec;
+    if (path.string().size() <= 1 || fs::is_directory(path, ec)) return;
+    if (path.parent_path() != path) CreateFolderChain(path.parent_path().string());
+    fs::create_directory(path, ec);
+}
+
+}  // namespace kf

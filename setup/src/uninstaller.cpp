@@ -1,0 +1,74 @@
+#include "kf/uninstaller.h"
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "kf/message_box.h"
+#include "kf/setup_folders.h"
+#include "kf/setup_payload.h"
+
+namespace kf {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsRunning(const fs::path& program) {
+    std::error_code ec;
+    for (const auto& process : fs::directory_iterator("/proc", ec)) {
+        std::error_code linkError;
+        if (fs::read_symlink(process.path() / "exe", linkError) == program) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ReadLines(const std::string& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+void RemoveGroup(const std::string& group) {
+    std::error_code ec;
+    for (const auto& shortcut : kShortcuts)
+        fs::remove(group + "/" + shortcut.name + ".desktop", ec);
+    fs::remove(group, ec);  // only when empty
+}
+
+}  // namespace
+
+void RemoveSetupFiles(const std::string& folder, std::chrono::milliseconds patience) {
+    std::error_code ec;
+    fs::path setup = fs::weakly_canonical(folder + "setup.exe", ec);
+    auto deadline = std::chrono::steady_clock::now() + patience;
+    while (IsRunning(setup) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fs::remove(folder + "setup.exe", ec);
+    fs::remove(folder + "uninst.exe", ec);
+}
+
+bool Uninstall(const std::string& folder) {
+    std::vector<std::string> lines = ReadLines(folder + "uninst");
+    if (lines.size() < 2) {
+        MessageBox("Keyfarer is not installed in this folder.", MsgIcon::Error, MsgButtons::Ok,
+                   "Uninstaller");
+        return false;
+    }
+    if (MessageBox("Do you want to remove Keyfarer 1.0 from this computer?", MsgIcon::Question,
+                   MsgButtons::YesNo, "Uninstaller") != MsgResult::Yes)
+        return false;
+    std::string installed = WithSeparator(lines[1]);
+    std::error_code ec;
+    for (const auto& name : PayloadFiles(installed)) fs::remove(installed + name, ec);
+    fs::remove(installed + "uninst", ec);
+    fs::remove(installed, ec);  // only when empty
+    RemoveGroup(lines[0]);
+    return true;
+}
+
+}  // namespace kf

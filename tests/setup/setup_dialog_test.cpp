@@ -1,0 +1,248 @@
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <cmath>
+
+#include "kf/setup_payload.h"
+#include "setup_fixture.h"
+
+namespace kf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+using SetupDialogTest = SetupFixture;
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+TEST_F(SetupDialogTest, ShowsItsItemsCentredWithInstallAsDefault) {
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    EXPECT_EQ(dialog->objectName(), "DIALOG_1");
+    EXPECT_EQ(dialog->windowTitle(), "Setup of Morvale Keyfarer");
+    EXPECT_EQ(dialog->titleLabel()->text(), "Setup of Morvale Keyfarer 1.0");
+    QFont font = dialog->titleLabel()->font();
+    EXPECT_EQ(font.family(), "Times New Roman");
+    EXPECT_TRUE(font.bold());
+    EXPECT_EQ(font.pixelSize(), 22 * dialog->logicalDpiY() / 72);
+    EXPECT_EQ(dialog->findChild<QLabel*>("100")->text(), "Default &Path:");
+    EXPECT_EQ(dialog->folderEdit()->text().toStdString(), Dir("home/data") + "Keyfarer");
+    EXPECT_EQ(dialog->browseButton()->text(), "&Browse");
+    EXPECT_EQ(dialog->exitButton()->text(), "E&xit");
+    EXPECT_EQ(dialog->installButton()->text(), "&Install");
+    EXPECT_TRUE(dialog->installButton()->isDefault());
+    EXPECT_EQ(dialog->focusWidget(), dialog->installButton());
+    QRect screen = QGuiApplication::primaryScreen()->geometry();
+    EXPECT_EQ(dialog->pos(), QPoint((screen.width() - dialog->width()) / 2,
+                                    (screen.height() - dialog->height()) / 2));
+}
+
+TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    std::string target = Dir("deep/er/Keyfarer");
+    Install(*dialog, target);
+
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kInstalledText);
+    EXPECT_EQ(messages_[0].caption, "Confirmation");
+    EXPECT_EQ(messages_[0].buttons, MsgButtons::YesNo);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), SetupDialog::kExitResult);
+    EXPECT_TRUE(started_.empty());
+    for (const auto& [name, bytes] : payload_)
+        EXPECT_EQ(ReadFileBytes(target + name), bytes) << name;
+    EXPECT_EQ(ReadFileBytes(target + "uninst"), Lines({Group(), target, target}));
+    for (const auto& [file, name] :
+         {std::pair{"keyfarer.exe", "Keyfarer 1.0"}, std::pair{"uninst.exe", "Uninstaller"}}) {
+        std::string entry = ReadFileBytes(Group() + "/" + name + ".desktop");
+        EXPECT_NE(entry.find("Name=" + std::string(name) + "\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("Exec=\"" + target + file + "\"\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("Path=" + target + "\n"), std::string::npos) << entry;
+    }
+    EXPECT_FALSE(dialog->barVisible());
+    EXPECT_EQ(dialog->barRight(), 330);
+    // Setup's own folder is tidied only when setup ends.
+    EXPECT_TRUE(fs::exists(SetupFolder() + "keyfarer.exe"));
+}
+
+TEST_F(SetupDialogTest, AnsweringYesStartsTheInstalledProgram) {
+    answer_ = MsgResult::Yes;
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    std::string target = Dir("inst");
+    Install(*dialog, target);
+    ASSERT_EQ(started_.size(), 1u);
+    EXPECT_EQ(started_[0], (StartedProgram{target + "keyfarer.exe", {}, target}));
+}
+
+TEST_F(SetupDialogTest, AMissingPayloadFileStopsBeforeCopying) {
+    fs::remove(SetupFolder() + "help.hlp");
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, Dir("inst"));
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "Some file(s) are missing. The installation is aborted!");
+    EXPECT_EQ(messages_[0].caption, "Warning");
+    EXPECT_EQ(messages_[0].buttons, MsgButtons::Ok);
+    EXPECT_FALSE(fs::exists(Dir("inst")));
+    EXPECT_TRUE(spaceQueries_.empty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->barVisible());
+}
+
+TEST_F(SetupDialogTest, FreeSpaceBelowAMillionBytesStopsUnlessUnknown) {
+    struct Case {
+        std::int64_t freeSpace;
+        bool stops;
+    };
+    for (const Case c : {Case{500'000, true}, Case{999'999, true}, Case{1, true},
+                         Case{1'000'000, false}, Case{0, false}, Case{-1, false}}) {
+        SCOPED_TRACE(c.freeSpace);
+        messages_.clear();
+        spaceQueries_.clear();
+        freeSpace_ = c.freeSpace;
+        std::string target = Dir("space" + std::to_string(c.freeSpace));
+        auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+        Install(*dialog, target);
+        EXPECT_EQ(spaceQueries_, std::vector<std::string>{target});
+        ASSERT_EQ(messages_.size(), 1u);
+        if (c.stops) {
+            EXPECT_EQ(messages_[0].text,
+                      "The selected drive hasn''t enough free space to install the program!");
+            EXPECT_EQ(messages_[0].caption, "Warning");
+            EXPECT_FALSE(fs::exists(target));
+            EXPECT_TRUE(dialog->isVisible());
+        } else {
+            EXPECT_EQ(messages_[0].caption, "Confirmation");
+            EXPECT_TRUE(fs::exists(target + "help.hlp"));
+        }
+    }
+}
+
+TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
+    std::vector<std::string> payload = FixedAndScripts();
+    std::string target = Dir("inst");
+    // A folder named like the third file cannot be replaced by a file.
+    fs::create_directories(target + "data.idx");
+    auto dialog = ShowDialog(payload);
+    Install(*dialog, target);
+
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "The installation failed!");
+    EXPECT_EQ(messages_[0].caption, "Error");
+    EXPECT_EQ(messages_[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(fs::exists(target + "keyfarer.exe"));
+    EXPECT_TRUE(fs::exists(target + "uninst.exe"));
+    EXPECT_FALSE(fs::exists(target + "help.hlp"));
+    EXPECT_FALSE(fs::exists(Group()));
+    EXPECT_TRUE(dialog->barVisible());
+    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / 6));
+    EXPECT_EQ(dialog->barRight(), right);
+
+    // The bar as painted: black frame, navy fill up to the right edge, white beyond.
+    QImage image = dialog->grab().toImage();
+    const QColor navy(0, 0, 128);
+    EXPECT_EQ(image.pixelColor(100, 152), navy);
+    EXPECT_EQ(image.pixelColor(right - 1, 167), navy);
+    EXPECT_EQ(image.pixelColor(right, 160), QColor(Qt::white));
+    EXPECT_EQ(image.pixelColor(100, 168), QColor(Qt::black));
+    for (QPoint frame : {QPoint(99, 151), QPoint(330, 168), QPoint(99, 160), QPoint(330, 160),
+                         QPoint(200, 151), QPoint(200, 168)})
+        EXPECT_EQ(image.pixelColor(frame), QColor(Qt::black)) << frame.x() << "," << frame.y();
+    EXPECT_NE(image.pixelColor(331, 160), QColor(Qt::black));
+}
+
+TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
+    for (const char* name : {"c.sub", "d.sub", "e.sub"}) WriteFileBytes(SetupFolder() + name, name);
+    std::vector<std::string> payload = PayloadFiles(SetupFolder());
+    ASSERT_EQ(payload.size(), 9u);
+    auto dialog = ShowDialog(payload);
+    std::vector<int> painted;
+    struct PaintSpy : QObject {
+        SetupDialog* dialog;
+        std::vector<int>* painted;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint && dialog->barVisible())
+                painted->push_back(dialog->barRight());
+            return false;
+        }
+    } spy;
+    spy.dialog = dialog.get();
+    spy.painted = &painted;
+    dialog->installEventFilter(&spy);
+    Install(*dialog, Dir("inst"));
+
+    std::vector<int> expected;
+    for (int k = 1; k <= 9; ++k)
+        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 9)));
+    std::erase(painted, 101);
+    EXPECT_EQ(painted, expected);
+    EXPECT_EQ(expected.back(), 330);
+}
+
+TEST_F(SetupDialogTest, ATrailingSeparatorInstallsIntoTheSameFolder) {
+    std::string folder = Dir("inst/Keyfarer");
+    // A relative folder is taken from setup's folder.
+    const std::pair<std::string, std::string> cases[] = {
+        {Dir("inst") + "Keyfarer", folder},
+        {folder, folder},
+        {"rel/Keyfarer", SetupFolder() + "rel/Keyfarer/"}};
+    for (const auto& [typed, expected] : cases) {
+        SCOPED_TRACE(typed);
+        fs::remove_all(folder);
+        auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+        Install(*dialog, typed);
+        EXPECT_TRUE(fs::is_regular_file(expected + "keyfarer.exe"));
+        EXPECT_EQ(ReadFileBytes(expected + "uninst"), Lines({Group(), expected, expected}));
+    }
+}
+
+TEST_F(SetupDialogTest, InstallingIntoSetupsOwnFolderFailsWithoutTouchingThePayload) {
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, SetupFolder());
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "The installation failed!");
+    for (const auto& [name, bytes] : payload_)
+        EXPECT_EQ(ReadFileBytes(SetupFolder() + name), bytes);
+}
+
+TEST_F(SetupDialogTest, BrowseAppendsKeyfarerToTheChosenFolder) {
+    struct Case {
+        std::string chosen;
+        std::string shown;
+    };
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    std::string selection = Dir("home/data") + "Keyfarer";
+    for (const Case& c : {Case{"/srv/apps", "/srv/apps/Keyfarer"},
+                          Case{"/srv/apps/", "/srv/apps/Keyfarer"}, Case{"/", "/Keyfarer"}}) {
+        SCOPED_TRACE(c.chosen);
+        browseRequests_.clear();
+        browseAnswer_ = c.chosen;
+        dialog->folderEdit()->setText("typed by hand");
+        dialog->browseButton()->click();
+        ASSERT_EQ(browseRequests_.size(), 1u);
+        EXPECT_EQ(browseRequests_[0], std::pair(std::string("Browsing"), selection));
+        EXPECT_EQ(dialog->folderEdit()->text().toStdString(), c.shown);
+        selection = c.shown;
+    }
+    browseAnswer_.reset();
+    dialog->browseButton()->click();
+    EXPECT_EQ(dialog->folderEdit()->text().toStdString(), "/Keyfarer");
+}
+
+TEST_F(SetupDialogTest, ExitClosesTheDialogWithoutInstalling) {
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    dialog->exitButton()->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(dialog->result(), SetupDialog::kExitResult);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(fs::exists(Dir("home/data") + "Keyfarer"));
+}
+
+}  // namespace
+}  // namespace kf::test
