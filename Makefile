@@ -58,5 +58,22 @@ fuzz: deps
 	    -DKF_TESTS=OFF -DKF_FUZZ=ON >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
 
+# A distribution folder from the release build, ready to run setup.exe from. Setup removes
+# its payload from this folder when it ends, so make it again for another install.
+DIST := build/dist
+.PHONY: dist
+dist: release
+	@prog=$(BUILD_RELEASE)/program; \
+	if [ ! -x $$prog/keyfarer.exe ]; then \
+	    echo "dist: $$prog/keyfarer.exe is missing: the program is not built." >&2; exit 1; \
+	fi; \
+	rm -rf $(DIST) && mkdir -p $(DIST) && \
+	cp $(BUILD_RELEASE)/bin/setup.exe $(BUILD_RELEASE)/bin/uninst.exe $$prog/keyfarer.exe $(DIST)/ && \
+	for f in data.idx help.hlp; do \
+	    if [ -e $$prog/$$f ]; then cp $$prog/$$f $(DIST)/; else echo "dist: $$prog/$$f is missing" >&2; fi; \
+	done; \
+	for f in $$prog/*.sub; do if [ -e "$$f" ]; then cp "$$f" $(DIST)/; fi; done; \
+	echo "Distribution folder: $(DIST)"
+
 clean:
 	rm -rf build
