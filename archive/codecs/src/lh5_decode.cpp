@@ -1,0 +1,186 @@
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "bit_io.h"
+#include "codecs.h"
+#include "kf/codec.h"
+#include "lh5_tables.h"
+
+namespace kf::codec {
+
+using namespace lh5;
+
+namespace {
+
+constexpr int kCountBitsLiteral = 9;   // CBIT
+constexpr int kCountBitsLength = 5;    // TBIT
+constexpr int kCountBitsDistance = 4;  // PBIT
+constexpr int kNoSpecial = -1;
+
+struct Lh5Decoder {
+    explicit Lh5Decoder(CodecIo& io) : in(io) {}
+
+    BitReader in;
+    std::uint8_t cLen[kLiteralLengths];
+    std::uint8_t ptLen[kLengthCodes];
+    std::uint16_t cTable[1 << kLiteralTableBits];
+    std::uint16_t ptTable[1 << kSmallTableBits];
+    std::uint16_t cLeft[2 * kLiteralLengths - 1];
+    std::uint16_t cRight[2 * kLiteralLengths - 1];
+    std::uint16_t ptLeft[2 * kLengthCodes - 1];
+    std::uint16_t ptRight[2 * kLengthCodes - 1];
+    int ptSymbols = 0;  // the code the pt tables hold now: NT or NP symbols
+    std::uint8_t text[kWindow];
+
+    void ReadPtLengths(int symbols, int countBits, int special);
+    void ReadCLengths();
+    int DecodeC();
+    int DecodePt();
+};
+
+// A code of length 0 to 6 is 3 bits; 7 and longer are 111 followed by one 1 bit per extra
+// length and a closing 0. After the `special`th length a 2-bit count of zero lengths follows.
+void Lh5Decoder::ReadPtLengths(int symbols, int countBits, int special) {
+    ptSymbols = symbols;
+    const int n = static_cast<int>(in.Get(countBits));
+    if (n == 0) {
+        const int c = static_cast<int>(in.Get(countBits));
+        if (c >= symbols) throw ELZHBadDecodeTable();
+        std::fill(ptLen, ptLen + symbols, std::uint8_t{0});
+        std::fill(std::begin(ptTable), std::end(ptTable), static_cast<std::uint16_t>(c));
+        return;
+    }
+    if (n > symbols) throw ELZHBadDecodeTable();
+    int i = 0;
+    while (i < n) {
+        in.Need(20);
+        const std::uint32_t view = in.Peek16();
+        int c = static_cast<int>(view >> 13);
+        if (c == 7) {
+            for (std::uint32_t mask = 1u << 12; mask != 0 && (view & mask) != 0; mask >>= 1) ++c;
+            if (c > kMaxCodeBits) throw ELZHBadDecodeTable();
+        }
+        in.Skip(c < 7 ? 3 : c - 3);
+        ptLen[i++] = static_cast<std::uint8_t>(c);
+        if (i == special) {
+            const int zeros = static_cast<int>(in.Get(2));
+            for (int k = 0; k < zeros && i < symbols; ++k) ptLen[i++] = 0;
+        }
+    }
+    std::fill(ptLen + i, ptLen + symbols, std::uint8_t{0});
+    MakeTable(symbols, ptLen, kSmallTableBits, ptTable, ptLeft, ptRight);
+}
+
+// The literal/length code lengths, sent with the NT code: 0 is one zero length, 1 and 2 are
+// runs of 3-18 and 20-531 zero lengths, c >= 3 is a length of c - 2.
+void Lh5Decoder::ReadCLengths() {
+    const int n = static_cast<int>(in.Get(kCountBitsLiteral));
+    if (n == 0) {
+        const int c = static_cast<int>(in.Get(kCountBitsLiteral));
+        if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
+        std::fill(std::begin(cLen), std::end(cLen), std::uint8_t{0});
+        std::fill(std::begin(cTable), std::end(cTable), static_cast<std::uint16_t>(c));
+        return;
+    }
+    if (n > kLiteralLengths) throw ELZHBadDecodeTable();
+    int i = 0;
+    while (i < n) {
+        const int c = DecodePt();
+        if (c > 2) {
+            cLen[i++] = static_cast<std::uint8_t>(c - 2);
+            continue;
+        }
+        int run = 1;
+        if (c == 1) run = static_cast<int>(in.Get(4)) + 3;
+        if (c == 2) run = static_cast<int>(in.Get(kCountBitsLiteral)) + 20;
+        if (run > kLiteralLengths - i) throw ELZHBadDecodeTable();
+        std::fill(cLen + i, cLen + i + run, std::uint8_t{0});
+        i += run;
+    }
+    std::fill(cLen + i, cLen + kLiteralLengths, std::uint8_t{0});
+    MakeTable(kLiteralLengths, cLen, kLiteralTableBits, cTable, cLeft, cRight);
+}
+
+int Lh5Decoder::DecodeC() {
+    in.Need(kMaxCodeBits);
+    const std::uint32_t view = in.Peek16();
+    int c = cTable[view >> (16 - kLiteralTableBits)];
+    if (c >= kLiteralLengths) {
+        std::uint32_t mask = 1u << (15 - kLiteralTableBits);
+        do {
+            c = (view & mask) ? cRight[c] : cLeft[c];
+            mask >>= 1;
+        } while (c >= kLiteralLengths && mask != 0);
+        if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
+    }
+    in.Skip(cLen[c]);
+    return c;
+}
+
+int Lh5Decoder::DecodePt() {
+    in.Need(kMaxCodeBits);
+    const std::uint32_t view = in.Peek16();
+    int c = ptTable[view >> (16 - kSmallTableBits)];
+    if (c >= ptSymbols) {
+        std::uint32_t mask = 1u << (15 - kSmallTableBits);
+        do {
+            c = (view & mask) ? ptRight[c] : ptLeft[c];
+            mask >>= 1;
+        } while (c >= ptSymbols && mask != 0);
+        if (c >= ptSymbols) throw ELZHBadDecodeTable();
+    }
+    in.Skip(ptLen[c]);
+    return c;
+}
+
+}  // namespace
+
+void Lh5Decode(CodecIo& io, std::int64_t size) {
+    if (size <= 0) return;
+    auto d = std::make_unique<Lh5Decoder>(io);
+    BitReader& in = d->in;
+    std::memset(d->text, ' ', sizeof d->text);
+    std::uint32_t r = 0;          // bytes produced; the ring position is r mod 8192
+    std::uint32_t flushed = 0;    // bytes of the ring already handed to the sink
+    std::uint16_t blockLeft = 0;  // a block header of 0 symbols stands for 65536
+    std::int64_t left = size;
+    constexpr std::uint32_t kMask = kWindow - 1;
+
+    auto flush = [&] {
+        std::uint32_t from = flushed & kMask;
+        std::uint32_t n = r - flushed;
+        std::uint32_t first = std::min<std::uint32_t>(n, kWindow - from);
+        io.WriteBytes(d->text + from, first);
+        io.WriteBytes(d->text, n - first);
+        flushed = r;
+    };
+
+    while (left > 0) {
+        if (blockLeft == 0) {
+            blockLeft = static_cast<std::uint16_t>(in.Get(16));
+            d->ReadPtLengths(kLengthCodes, kCountBitsLength, 3);
+            d->ReadCLengths();
+            d->ReadPtLengths(kDistanceClasses, kCountBitsDistance, kNoSpecial);
+        }
+        --blockLeft;
+        const int c = d->DecodeC();
+        if (c < 256) {
+            d->text[r++ & kMask] = static_cast<std::uint8_t>(c);
+            --left;
+        } else {
+            int length = c - kFirstLength;
+            if (length > left) length = static_cast<int>(left);
+            const int j = d->DecodePt();
+            const std::uint32_t dist = j == 0 ? 0 : (1u << (j - 1)) + in.Get(j - 1);
+            std::uint32_t from = r - dist - 1;
+            for (int k = 0; k < length; ++k) d->text[r++ & kMask] = d->text[from++ & kMask];
+            left -= length;
+        }
+        // Never more than 4096 + 256 bytes wait, so nothing unflushed is overwritten.
+        if (r - flushed >= kWindow / 2) flush();
+    }
+    flush();
+}
+
+}  // namespace kf::codec

@@ -1,0 +1,174 @@
+#include <array>
+#include <memory>
+
+#include "bit_io.h"
+#include "codecs.h"
+#include "lzh_model.h"
+#include "match_finder.h"
+
+namespace kf::codec {
+
+namespace {
+
+constexpr int kWindow = 4096;
+constexpr int kMaxMatch = 60;
+constexpr int kMinMatch = 3;
+constexpr int kFirstLength = 256 - kMinMatch;  // symbol = length + 253
+constexpr int kStart = kWindow - kMaxMatch;    // first ring position written
+
+// The upper six bits of a distance get a prefix code of 3 to 8 bits, shortest for the
+// nearest; the lower six follow as they are.
+struct DistanceCode {
+    std::uint8_t len[64];
+    std::uint8_t code[64];  // left-aligned in a byte
+    std::uint8_t decodeUpper[256];
+    std::uint8_t decodeLen[256];
+
+    constexpr DistanceCode() : len(), code(), decodeUpper(), decodeLen() {
+        int u = 0;
+        int value = 0;
+        for (int bits = 3; bits <= 8; ++bits) {
+            // 1, 3, 8, 12, 24 and 16 codes of 3, 4, ... 8 bits.
+            constexpr int kCount[] = {1, 3, 8, 12, 24, 16};
+            for (int n = 0; n < kCount[bits - 3]; ++n, ++u) {
+                len[u] = static_cast<std::uint8_t>(bits);
+                code[u] = static_cast<std::uint8_t>(value);
+                for (int v = value; v < value + (1 << (8 - bits)); ++v) {
+                    decodeUpper[v] = static_cast<std::uint8_t>(u);
+                    decodeLen[v] = static_cast<std::uint8_t>(bits);
+                }
+                value += 1 << (8 - bits);
+            }
+        }
+    }
+};
+
+constexpr DistanceCode kDistance;
+
+struct Decoder {
+    LzhModel model;
+    std::uint8_t text[kWindow];
+};
+
+int DecodeSymbol(LzhModel& model, BitReader& in) {
+    // Weights below 2^15 keep the tree within 22 levels; the refill below is a safety net.
+    in.Need(48);
+    std::uint64_t bits = in.PeekAll();
+    int depth = 0;
+    int c = model.son[LzhModel::kRoot];
+    while (c < LzhModel::kNodes) {
+        if (depth == 48) {
+            in.Skip(depth);
+            in.Refill();
+            bits = in.PeekAll();
+            depth = 0;
+        }
+        c = model.son[c + static_cast<int>(bits >> 63)];
+        bits <<= 1;
+        ++depth;
+    }
+    in.Skip(depth);
+    c -= LzhModel::kNodes;
+    model.Update(c);
+    return c;
+}
+
+int DecodeDistance(BitReader& in) {
+    std::uint32_t v = in.Get(8);
+    int upper = kDistance.decodeUpper[v];
+    int extra = kDistance.decodeLen[v] - 2;
+    v = (v << extra) | in.Get(extra);
+    return (upper << 6) | static_cast<int>(v & 63);
+}
+
+}  // namespace
+
+void LzhDecode(CodecIo& io, std::int64_t size) {
+    if (size <= 0) return;
+    auto d = std::make_unique<Decoder>();
+    std::fill(d->text, d->text + kStart, ' ');
+    std::fill(d->text + kStart, d->text + kWindow, 0);
+    BitReader in(io);
+    unsigned r = kStart;
+    std::int64_t left = size;
+    while (left > 0) {
+        int c = DecodeSymbol(d->model, in);
+        if (c < 256) {
+            d->text[r] = static_cast<std::uint8_t>(c);
+            r = (r + 1) & (kWindow - 1);
+            io.WriteByte(static_cast<std::uint8_t>(c));
+            --left;
+            continue;
+        }
+        int length = c - kFirstLength;
+        if (length > left) length = static_cast<int>(left);
+        unsigned from = r - static_cast<unsigned>(DecodeDistance(in)) - 1;
+        for (int k = 0; k < length; ++k) {
+            std::uint8_t b = d->text[(from + k) & (kWindow - 1)];
+            d->text[r] = b;
+            r = (r + 1) & (kWindow - 1);
+            io.WriteByte(b);
+        }
+        left -= length;
+    }
+}
+
+namespace {
+
+struct Encoder {
+    explicit Encoder(CodecIo& io) : finder(io) {}
+    LzhModel model;
+    MatchFinder<kWindow, kMaxMatch> finder;
+};
+
+// Sends the path from the root to the symbol's leaf, then updates the model.
+void EncodeSymbol(LzhModel& model, BitWriter& out, int c) {
+    std::uint64_t code = 0;
+    int len = 0;
+    for (int j = model.prnt[c + LzhModel::kNodes]; j != LzhModel::kRoot; j = model.prnt[j]) {
+        code |= static_cast<std::uint64_t>(j & 1) << len;
+        ++len;
+    }
+    while (len > 16) {
+        len -= 16;
+        out.Put(16, static_cast<std::uint32_t>(code >> len));
+    }
+    out.Put(len, static_cast<std::uint32_t>(code));
+    model.Update(c);
+}
+
+void EncodeDistance(BitWriter& out, int d) {
+    int upper = d >> 6;
+    out.Put(kDistance.len[upper], kDistance.code[upper] >> (8 - kDistance.len[upper]));
+    out.Put(6, static_cast<std::uint32_t>(d & 63));
+}
+
+}  // namespace
+
+void LzhEncode(CodecIo& io) {
+    auto e = std::make_unique<Encoder>(io);
+    BitWriter out(io);
+    auto& finder = e->finder;
+    finder.Fill();
+    while (finder.Lookahead() > 0) {
+        finder.Insert();
+        Match m = finder.Find(64, kMaxMatch);
+        if (m.length < kMinMatch) {
+            EncodeSymbol(e->model, out, *finder.Here());
+            finder.Advance();
+        } else {
+            EncodeSymbol(e->model, out, m.length + kFirstLength);
+            EncodeDistance(out, m.back - 1);
+            finder.Advance();
+            for (int k = 1; k < m.length; ++k) {
+                finder.Fill();
+                finder.Insert();
+                finder.Advance();
+            }
+        }
+        finder.Fill();
+    }
+    out.Finish();
+}
+
+}  // namespace kf::codec

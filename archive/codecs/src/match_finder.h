@@ -1,0 +1,122 @@
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "codec_io.h"
+
+namespace kf::codec {
+
+struct Match {
+    int length = 0;
+    int back = 0;  // how far before the coding position the match starts, 1 to kMaxBack
+};
+
+// Hash chains over a sliding copy of the input: the window holds 2 * kHistory bytes plus the
+// look-ahead and slides down by kHistory, so a position's chain slot (pos mod kHistory) stays
+// put. Only input bytes are ever matched: the history starts empty.
+template <int kMaxBack, int kMaxMatch>
+class MatchFinder {
+  public:
+    static constexpr int kHistory = static_cast<int>(std::bit_ceil(unsigned{kMaxBack} + 1));
+    static constexpr int kCapacity = 2 * kHistory + kMaxMatch + 2;
+
+    explicit MatchFinder(CodecIo& io) : io_(io) {}
+
+    // Bytes from the coding position to the end of the input read so far.
+    int Lookahead() const { return end_ - pos_; }
+    const std::uint8_t* Here() const { return buf_ + pos_; }
+
+    // Keeps at least kMaxMatch + 2 bytes of look-ahead while the input lasts.
+    void Fill() {
+        if (eof_ || end_ - pos_ >= kMaxMatch + 2) return;
+        if (end_ == kCapacity) Slide();
+        while (end_ < kCapacity) {
+            std::uint8_t b = io_.ReadByte();
+            if (io_.EndOfInput()) {
+                eof_ = true;
+                return;
+            }
+            buf_[end_++] = b;
+        }
+    }
+
+    // Enters the string at the coding position into its chain.
+    void Insert() {
+        if (end_ - pos_ < 3) return;
+        unsigned h = Hash(buf_ + pos_);
+        prev_[pos_ & (kHistory - 1)] = head_[h];
+        head_[h] = static_cast<std::uint16_t>(pos_ + 1);
+    }
+
+    // The longest match at the coding position (inserted already), the nearest of equals,
+    // looking at most `chain` candidates and stopping at `nice` bytes.
+    Match Find(int chain, int nice) const {
+        Match best;
+        int limit = std::min(Lookahead(), kMaxMatch);
+        if (limit < 3) return best;
+        nice = std::min(nice, limit);
+        const std::uint8_t* here = buf_ + pos_;
+        int cand = prev_[pos_ & (kHistory - 1)] - 1;
+        while (cand >= 0 && pos_ - cand <= kMaxBack && chain-- > 0) {
+            const std::uint8_t* there = buf_ + cand;
+            if (there[best.length] == here[best.length] && there[0] == here[0]) {
+                int len = CommonLength(here, there, limit);
+                if (len > best.length) {
+                    best.length = len;
+                    best.back = pos_ - cand;
+                    if (len >= nice) break;
+                }
+            }
+            int next = prev_[cand & (kHistory - 1)] - 1;
+            if (next >= cand) break;
+            cand = next;
+        }
+        if (best.length < 3) best.length = 0;
+        return best;
+    }
+
+    void Advance() { ++pos_; }
+
+  private:
+    static unsigned Hash(const std::uint8_t* p) {
+        std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
+        return (v * 2654435761u) >> (32 - kHashBits);
+    }
+
+    static int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+        int n = 0;
+        while (n < limit) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a + n, 8);
+            std::memcpy(&y, b + n, 8);
+            if (x != y) return std::min(limit, n + (std::countr_zero(x ^ y) >> 3));
+            n += 8;
+        }
+        return limit;
+    }
+
+    void Slide() {
+        std::memmove(buf_, buf_ + kHistory, static_cast<std::size_t>(end_ - kHistory));
+        pos_ -= kHistory;
+        end_ -= kHistory;
+        for (auto& v : head_) v = v > kHistory ? static_cast<std::uint16_t>(v - kHistory) : 0;
+        for (auto& v : prev_) v = v > kHistory ? static_cast<std::uint16_t>(v - kHistory) : 0;
+    }
+
+    static constexpr int kHashBits = 15;
+
+    CodecIo& io_;
+    int pos_ = 0;
+    int end_ = 0;
+    bool eof_ = false;
+    // Window positions + 1; 0 ends a chain.
+    std::uint16_t head_[1 << kHashBits] = {};
+    std::uint16_t prev_[kHistory] = {};
+    std::uint8_t buf_[kCapacity + 8] = {};  // 8 spare bytes for word compares
+};
+
+}  // namespace kf::codec
