@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kf {
+
+// What an index is built on: the expression text kept in the header, the type letter and
+// length of its values, and whether one entry per key is kept.
+struct NdxKeyDef {
+    std::string expression;
+    char typeLetter = 'C';
+    std::size_t keyLength = 0;
+    bool unique = false;
+};
+
+// The (key, record number) pairs a build sorts, all keys of one length.
+class NdxEntries {
+  public:
+    explicit NdxEntries(std::size_t keyLength) : keyLength_(keyLength) {}
+    void Reserve(std::size_t count);
+    void Add(const std::uint8_t* key, std::uint32_t recNo);
+    // Room for one more key, filled by the caller; its record number is given at once.
+    std::uint8_t* AddSlot(std::uint32_t recNo);
+
+    std::size_t Size() const { return recNos_.size(); }
+    std::size_t KeyLength() const { return keyLength_; }
+    const std::uint8_t* Key(std::size_t i) const { return keys_.data() + i * keyLength_; }
+    std::uint32_t RecNo(std::size_t i) const { return recNos_[i]; }
+
+  private:
+    std::size_t keyLength_;
+    std::vector<std::uint8_t> keys_;
+    std::vector<std::uint32_t> recNos_;
+};
+
+struct NdxOptions {
+    // Blocks the cache holds; navigation and updates never re-read a block it holds.
+    std::size_t cacheBlocks = 4096;
+    // Free bytes on the disk of a file; empty asks the file system.
+    std::function<std::uint64_t(const std::string& fileName)> freeSpace;
+};
+
+// A dBASE NDX index file: a B-tree of 512-byte blocks ordered by key, then record number.
+// Every change is written to the file before the call returns. Failures throw EIndexError.
+class NdxIndex {
+  public:
+    // Creates (replacing) the file and writes the sorted entries as full leaves with inner
+    // levels above them up to one root.
+    static std::unique_ptr<NdxIndex> Build(const std::string& fileName, const NdxKeyDef& keyDef,
+                                           const NdxEntries& entries,
+                                           const NdxOptions& options = {});
+    // Opens an existing index file, checking its header.
+    static std::unique_ptr<NdxIndex> Open(const std::string& fileName,
+                                          const NdxOptions& options = {});
+    ~NdxIndex();
+    NdxIndex(const NdxIndex&) = delete;
+    NdxIndex& operator=(const NdxIndex&) = delete;
+
+    const std::string& FileName() const;
+    const NdxKeyDef& KeyDef() const;
+
+    // False when a unique index already holds the key.
+    bool Insert(const std::uint8_t* key, std::uint32_t recNo);
+    // False when the entry is not in the index.
+    bool Remove(const std::uint8_t* key, std::uint32_t recNo);
+
+    // Navigation: the record number of the entry reached, or 0 past either end.
+    std::uint32_t First();
+    std::uint32_t Last();
+    std::uint32_t Next();
+    std::uint32_t Prev();
+    // The first entry whose key is not below key.
+    std::uint32_t Seek(const std::uint8_t* key);
+    // Exactly that entry; 0 (and the position of the next entry) when it is not there.
+    std::uint32_t Find(const std::uint8_t* key, std::uint32_t recNo);
+    // Key of the entry reached; null past either end.
+    const std::uint8_t* CurrentKey() const;
+
+    // Blocks read from the file so far.
+    std::size_t BlockReads() const;
+
+    struct Impl;
+
+  private:
+    explicit NdxIndex(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kf

@@ -1,0 +1,117 @@
+#include "block_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "kf/ndx_errors.h"
+
+namespace kf::ndx {
+
+namespace {
+
+// The engine's codes for disk read and write errors.
+constexpr int kReadError = 100;
+constexpr int kWriteError = 101;
+
+}  // namespace
+
+BlockFile BlockFile::Create(const std::string& fileName, std::size_t cacheBlocks) {
+    int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) throw EIndexFileError(fileName);
+    return BlockFile(fileName, fd, cacheBlocks);
+}
+
+BlockFile BlockFile::Open(const std::string& fileName, std::size_t cacheBlocks) {
+    int fd = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) throw EIndexFileError(fileName);
+    return BlockFile(fileName, fd, cacheBlocks);
+}
+
+BlockFile::BlockFile(std::string fileName, int fd, std::size_t cacheBlocks)
+    : fileName_(std::move(fileName)), fd_(fd), capacity_(std::max<std::size_t>(cacheBlocks, 1)) {}
+
+BlockFile::BlockFile(BlockFile&& other) noexcept
+    : fileName_(std::move(other.fileName_)),
+      fd_(std::exchange(other.fd_, -1)),
+      capacity_(other.capacity_),
+      slots_(std::move(other.slots_)),
+      where_(std::move(other.where_)),
+      reads_(other.reads_) {}
+
+BlockFile::~BlockFile() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::uint64_t BlockFile::FileSize() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw EIndexIoError(kReadError, fileName_);
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+const std::uint8_t* BlockFile::Read(std::uint32_t block) {
+    auto it = where_.find(block);
+    if (it != where_.end()) {
+        slots_.splice(slots_.begin(), slots_, it->second);
+        return it->second->bytes.data();
+    }
+    Block bytes;
+    std::size_t got = 0;
+    while (got < kBlockSize) {
+        ssize_t n = ::pread(fd_, bytes.data() + got, kBlockSize - got,
+                            static_cast<off_t>(block) * kBlockSize + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw EIndexIoError(kReadError, fileName_);
+        if (n == 0)
+            throw EIndexCorrupt(
+                fileName_, "block " + std::to_string(block) + " lies past the end of the file");
+        got += static_cast<std::size_t>(n);
+    }
+    ++reads_;
+    Block& slot = Cached(block);
+    slot = bytes;
+    return slot.data();
+}
+
+void BlockFile::Write(std::uint32_t block, const std::uint8_t* bytes) {
+    WriteAt(static_cast<std::uint64_t>(block) * kBlockSize, bytes, kBlockSize);
+    std::memcpy(Cached(block).data(), bytes, kBlockSize);
+}
+
+void BlockFile::WriteRun(std::uint32_t first, const std::uint8_t* bytes, std::size_t count) {
+    WriteAt(static_cast<std::uint64_t>(first) * kBlockSize, bytes, count * kBlockSize);
+}
+
+void BlockFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pwrite(fd_, bytes + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) throw EIndexIoError(kWriteError, fileName_);
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+Block& BlockFile::Cached(std::uint32_t block) {
+    auto it = where_.find(block);
+    if (it != where_.end()) {
+        slots_.splice(slots_.begin(), slots_, it->second);
+        return it->second->bytes;
+    }
+    if (slots_.size() >= capacity_) {
+        where_.erase(slots_.back().block);
+        slots_.splice(slots_.begin(), slots_, std::prev(slots_.end()));
+        slots_.front().block = block;
+    } else {
+        slots_.push_front(Slot{block, {}});
+    }
+    where_[block] = slots_.begin();
+    return slots_.front().bytes;
+}
+
+}  // namespace kf::ndx

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <unordered_map>
+
+#include "ndx_format.h"
+
+namespace kf::ndx {
+
+using Block = std::array<std::uint8_t, kBlockSize>;
+
+// The index file as numbered blocks, with a least-recently-used cache in front of reads.
+// Writes go to the file at once and refresh the cached copy.
+class BlockFile {
+  public:
+    // Throws EIndexFileError.
+    static BlockFile Create(const std::string& fileName, std::size_t cacheBlocks);
+    static BlockFile Open(const std::string& fileName, std::size_t cacheBlocks);
+    BlockFile(BlockFile&& other) noexcept;
+    BlockFile& operator=(BlockFile&&) = delete;
+    ~BlockFile();
+
+    const std::string& FileName() const { return fileName_; }
+    std::uint64_t FileSize() const;
+    // The block's bytes, valid until the next Read or Write. Throws EIndexCorrupt when
+    // the file ends before it.
+    const std::uint8_t* Read(std::uint32_t block);
+    void Write(std::uint32_t block, const std::uint8_t* bytes);
+    // Writes count consecutive blocks past the cache (used by builds).
+    void WriteRun(std::uint32_t first, const std::uint8_t* bytes, std::size_t count);
+    std::size_t Reads() const { return reads_; }
+
+  private:
+    BlockFile(std::string fileName, int fd, std::size_t cacheBlocks);
+    void WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size);
+    Block& Cached(std::uint32_t block);
+
+    struct Slot {
+        std::uint32_t block;
+        Block bytes;
+    };
+
+    std::string fileName_;
+    int fd_;
+    std::size_t capacity_;
+    std::list<Slot> slots_;  // most recently used first
+    std::unordered_map<std::uint32_t, std::list<Slot>::iterator> where_;
+    std::size_t reads_ = 0;
+};
+
+}  // namespace kf::ndx

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "kf/ndx_index.h"
+#include "ndx_checker.h"
+#include "ndx_test_support.h"
+
+namespace kf {
+namespace {
+
+using test::Bytes;
+using test::CheckNdxFile;
+using test::NdxItem;
+using test::TempDir;
+
+// Keys from a small alphabet, so equal keys are common.
+std::string RandomKey(std::mt19937& rng, std::size_t length) {
+    std::string key(length, ' ');
+    std::size_t used = std::min<std::size_t>(length, 3);
+    for (std::size_t i = 0; i < used; ++i) key[i] = static_cast<char>('a' + rng() % 4);
+    return key;
+}
+
+struct TreeCase {
+    std::size_t keyLength;
+    std::size_t initial;
+    std::size_t cacheBlocks;
+};
+
+class NdxTreeRandom : public ::testing::TestWithParam<TreeCase> {};
+
+// Inserts and removals in random mixes, growing and then shrinking the tree; after every
+// batch the file must be a valid tree holding exactly the expected entries.
+TEST_P(NdxTreeRandom, StaysAValidTreeThroughInsertsAndRemovals) {
+    const TreeCase tc = GetParam();
+    std::mt19937 rng(static_cast<unsigned>(tc.keyLength * 1000 + tc.initial));
+    TempDir dir;
+    std::string file = dir.file("t.ndx");
+    std::vector<NdxItem> live;
+    std::uint32_t nextRec = 1;
+    for (; nextRec <= tc.initial; ++nextRec)
+        live.push_back({RandomKey(rng, tc.keyLength), nextRec});
+    NdxOptions options;
+    options.cacheBlocks = tc.cacheBlocks;
+    auto index = NdxIndex::Build(file, {"k", 'C', tc.keyLength, false},
+                                 test::EntriesOf(live, tc.keyLength), options);
+
+    const int batches = 24;
+    for (int batch = 0; batch < batches; ++batch) {
+        // First half of the run mostly grows the tree, the second half empties it.
+        int insertPercent = batch < batches / 2 ? 70 : 25;
+        for (int op = 0; op < 60; ++op) {
+            if (live.empty() || static_cast<int>(rng() % 100) < insertPercent) {
+                NdxItem item{RandomKey(rng, tc.keyLength), nextRec++};
+                ASSERT_TRUE(index->Insert(Bytes(item.first), item.second));
+                live.push_back(item);
+            } else {
+                std::size_t at = rng() % live.size();
+                ASSERT_TRUE(index->Remove(Bytes(live[at].first), live[at].second));
+                live.erase(live.begin() + static_cast<std::ptrdiff_t>(at));
+            }
+        }
+        EXPECT_FALSE(index->Remove(Bytes(RandomKey(rng, tc.keyLength)), nextRec + 1));
+        auto check = CheckNdxFile(file);
+        ASSERT_EQ(check.error, "") << "batch " << batch;
+        ASSERT_EQ(check.entries, test::Sorted(live)) << "batch " << batch;
+        ASSERT_EQ(test::Forward(*index), test::RecNos(test::Sorted(live)));
+        ASSERT_EQ(test::Backward(*index), test::RecNos(test::Sorted(live)));
+    }
+    // Whatever is left can be read back from the file alone.
+    index.reset();
+    auto reopened = NdxIndex::Open(file);
+    EXPECT_EQ(test::Forward(*reopened), test::RecNos(test::Sorted(live)));
+}
+
+INSTANTIATE_TEST_SUITE_P(KeyLengths, NdxTreeRandom,
+                         ::testing::Values(TreeCase{60, 0, 4096}, TreeCase{60, 500, 4096},
+                                           TreeCase{60, 300, 1}, TreeCase{100, 200, 4096},
+                                           TreeCase{1, 100, 4096}, TreeCase{13, 0, 3}));
+
+TEST(NdxTree, RemovingEverythingLeavesAnEmptyRootLeaf) {
+    TempDir dir;
+    std::vector<NdxItem> items;
+    for (std::uint32_t i = 1; i <= 300; ++i)
+        items.push_back({std::to_string(1000 + i * 7 % 300), i});
+    auto index =
+        NdxIndex::Build(dir.file("e.ndx"), {"k", 'C', 4, false}, test::EntriesOf(items, 4));
+    for (const auto& [key, recNo] : items) ASSERT_TRUE(index->Remove(Bytes(key), recNo));
+    auto check = CheckNdxFile(dir.path() / "e.ndx");
+    EXPECT_EQ(check.error, "");
+    EXPECT_EQ(check.depth, 0u);
+    EXPECT_TRUE(check.entries.empty());
+    EXPECT_EQ(index->First(), 0u);
+    EXPECT_EQ(index->Last(), 0u);
+    ASSERT_TRUE(index->Insert(Bytes("0042"), 42));
+    EXPECT_EQ(test::Forward(*index), std::vector<std::uint32_t>{42});
+}
+
+// The position follows the entry it stands on through changes to the tree around it.
+TEST(NdxTree, NavigationContinuesAfterChanges) {
+    TempDir dir;
+    std::vector<NdxItem> items;
+    for (std::uint32_t i = 1; i <= 200; ++i) items.push_back({std::to_string(1000 + i), i});
+    auto index =
+        NdxIndex::Build(dir.file("n.ndx"), {"k", 'C', 4, false}, test::EntriesOf(items, 4));
+
+    EXPECT_EQ(index->Find(Bytes("1100"), 100), 100u);
+    // Removing the entry under the position: next and previous are its neighbours.
+    ASSERT_TRUE(index->Remove(Bytes("1100"), 100));
+    EXPECT_EQ(index->Next(), 101u);
+    EXPECT_EQ(index->Find(Bytes("1050"), 50), 50u);
+    ASSERT_TRUE(index->Remove(Bytes("1050"), 50));
+    EXPECT_EQ(index->Prev(), 49u);
+    // Inserting around the position, with splits: the walk goes on in order.
+    for (std::uint32_t i = 0; i < 40; ++i) ASSERT_TRUE(index->Insert(Bytes("1049"), 300 + i));
+    EXPECT_EQ(index->Next(), 300u);
+    EXPECT_EQ(index->Prev(), 49u);
+
+    EXPECT_EQ(index->Seek(Bytes("1150")), 150u);
+    EXPECT_EQ(index->Seek(Bytes("1049")), 49u);
+    EXPECT_EQ(index->Seek(Bytes("9999")), 0u);
+    EXPECT_EQ(index->CurrentKey(), nullptr);
+    EXPECT_EQ(index->Prev(), 200u);
+    EXPECT_EQ(index->Find(Bytes("1120"), 7), 0u);
+    EXPECT_EQ(index->Find(Bytes("1120"), 120), 120u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(index->CurrentKey()), 4), "1120");
+
+    EXPECT_EQ(index->First(), 1u);
+    EXPECT_EQ(index->Prev(), 0u);
+    EXPECT_EQ(index->Next(), 1u);
+    EXPECT_EQ(index->Last(), 200u);
+    EXPECT_EQ(index->Next(), 0u);
+    EXPECT_EQ(index->Next(), 0u);
+    EXPECT_EQ(index->Prev(), 200u);
+}
+
+TEST(NdxTree, BlocksHeldInTheCacheAreNotReadAgain) {
+    TempDir dir;
+    std::vector<NdxItem> items;
+    for (std::uint32_t i = 1; i <= 1000; ++i) items.push_back({std::to_string(10000 + i), i});
+    auto index =
+        NdxIndex::Build(dir.file("c.ndx"), {"k", 'C', 5, false}, test::EntriesOf(items, 5));
+    test::Forward(*index);
+    std::size_t afterFirstWalk = index->BlockReads();
+    EXPECT_GT(afterFirstWalk, 0u);
+    test::Forward(*index);
+    test::Backward(*index);
+    for (std::uint32_t i = 1; i <= 1000; i += 3)
+        ASSERT_TRUE(index->Remove(Bytes(items[i - 1].first), i));
+    for (std::uint32_t i = 1; i <= 1000; i += 3)
+        ASSERT_TRUE(index->Insert(Bytes(items[i - 1].first), i));
+    test::Forward(*index);
+    EXPECT_EQ(index->BlockReads(), afterFirstWalk);
+}
+
+}  // namespace
+}  // namespace kf
