@@ -66,6 +66,7 @@ void TCompress::ListArchive(const std::string& archiveName, TEntryList& list) {
 
 void TCompress::ListArchive(TStream& archive, TEntryList& list) {
     if (archive.Size() < kSmallestListable) return;
+    archive.SetPosition(0);
     ReadArchiveHeader(archive);
     TFileHeader entry;
     while (ReadFileHeader(archive, entry)) {

@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,6 +23,11 @@ std::uint32_t CopyAndSum(TStream& dest, TStream& source) {
         dest.WriteAll(block.data(), got);
     }
     return sum;
+}
+
+bool IsRegularFile(TFileStream& file) {
+    struct stat st {};
+    return ::fstat(file.Handle(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 template <std::size_t N>
@@ -56,6 +62,8 @@ void TCompress::CompressFiles(const std::string& archiveName,
 
 std::int64_t TCompress::CompressOne(TStream& archive, const TArchiveSource& source) {
     TFileStream in(source.fileName, FileMode::Read);
+    // A folder opens like a file but reads as nothing.
+    if (!IsRegularFile(in)) throw EFOpenError(source.fileName);
     std::int64_t size = in.Size();
     if (size > kLargestSize || source.entryName.size() > kLongestName) {
         throw EEntryTooLarge(source.fileName);

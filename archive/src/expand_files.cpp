@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -10,6 +12,13 @@ namespace {
 
 constexpr const char* kStopExpanding = "*";
 
+bool IsSameFile(const std::string& path, TFileStream& file) {
+    struct stat a {
+    }, b{};
+    return ::stat(path.c_str(), &a) == 0 && ::fstat(file.Handle(), &b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 }  // namespace
 
 std::string TCompress::OutputPath(const std::string& entryName) const {
@@ -18,10 +27,12 @@ std::string TCompress::OutputPath(const std::string& entryName) const {
     return targetPath_ + PlatformPath(entryName);
 }
 
-bool TCompress::ExpandOneFile(TStream& archive, const TFileHeader& entry,
+bool TCompress::ExpandOneFile(TFileStream& archive, const TFileHeader& entry,
                               const std::string& compressId, const std::string& path) {
     std::unique_ptr<TFileStream> out;
     try {
+        // Creating the file would empty the archive being read.
+        if (IsSameFile(path, archive)) throw EFCreateError(path);
         out = std::make_unique<TFileStream>(path, FileMode::Create);
     } catch (const EFCreateError&) {
         if (exceptionOnFileError_) throw;

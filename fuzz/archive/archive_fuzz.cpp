@@ -46,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const kf::TEntryLine& line : list) names.insert(line.text);
     names.insert("?");  // most likely absent: walks every entry
     for (const std::string& name : names) {
-        archive.SetPosition(0);
         CappedSink sink;
         try {
             compress.ExpandEntryToStream(archive, sink, name);

@@ -58,6 +58,9 @@ class TCompress {
     bool CheckSpaceBeforeExpand() const { return checkSpaceBeforeExpand_; }
     void SetCheckSpaceBeforeExpand(bool on) { checkSpaceBeforeExpand_ = on; }
 
+    // Each operation reads the archive from its start; by name, the file is opened for
+    // reading with other writers kept out, and closed again before the operation returns.
+
     // Appends one line per entry: its name with its information.
     void ListArchive(const std::string& archiveName, TEntryList& list);
     void ListArchive(TStream& archive, TEntryList& list);
@@ -83,8 +86,8 @@ class TCompress {
 
   private:
     std::string OutputPath(const std::string& entryName) const;
-    bool ExpandOneFile(TStream& archive, const TFileHeader& entry, const std::string& compressId,
-                       const std::string& path);
+    bool ExpandOneFile(TFileStream& archive, const TFileHeader& entry,
+                       const std::string& compressId, const std::string& path);
     // Gives the entry's expanded size.
     std::int64_t CompressOne(TStream& archive, const TArchiveSource& source);
     void WriteEntryData(TStream& archive, TStream& in, std::uint8_t method, TFileHeader& entry);
