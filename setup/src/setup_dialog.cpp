@@ -39,6 +39,13 @@ QRect Units(int x, int y, int width, int height) {
     return {horizontal(x), vertical(y), horizontal(width), vertical(height)};
 }
 
+// The classic dialog font, or a face of the same width where it is not installed.
+QFont DialogFont() {
+    QFont font("MS Sans Serif", 8);
+    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    return font;
+}
+
 QPixmap ProductIcon() {
     QPixmap pixmap(32, 32);
     pixmap.fill(Qt::transparent);
@@ -82,7 +89,7 @@ SetupDialog::SetupDialog(std::string sourceFolder, std::vector<std::string> payl
       hooks_(std::move(hooks)) {
     setObjectName("DIALOG_1");
     setWindowTitle("Setup of Morvale Keyfarer");
-    setFont(QFont("MS Sans Serif", 8));
+    setFont(DialogFont());
     setFixedSize(Units(0, 0, 287, 110).size());
     createItems();
     setWindowIcon(QIcon(ProductIcon()));

@@ -1,5 +1,7 @@
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -44,6 +46,7 @@ TEST_F(SetupDialogTest, ShowsItsItemsCentredWithInstallAsDefault) {
 }
 
 TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
+    fs::permissions(SetupFolder() + "keyfarer.exe", fs::perms::owner_exec, fs::perm_options::add);
     auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
     std::string target = Dir("deep/er/Keyfarer");
     Install(*dialog, target);
@@ -65,6 +68,9 @@ TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
         EXPECT_NE(entry.find("Exec=\"" + target + file + "\"\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Path=" + target + "\n"), std::string::npos) << entry;
     }
+    // The desktop entry can start the installed program.
+    EXPECT_NE(fs::status(target + "keyfarer.exe").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
     EXPECT_FALSE(dialog->barVisible());
     EXPECT_EQ(dialog->barRight(), 330);
     // Setup's own folder is tidied only when setup ends.
@@ -240,6 +246,15 @@ TEST_F(SetupDialogTest, ExitClosesTheDialogWithoutInstalling) {
     dialog->exitButton()->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), SetupDialog::kExitResult);
+    EXPECT_TRUE(messages_.empty());
+    EXPECT_FALSE(fs::exists(Dir("home/data") + "Keyfarer"));
+}
+
+TEST_F(SetupDialogTest, EscapeClosesTheDialogWithoutInstalling) {
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(dialog.get(), &escape);
+    EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(fs::exists(Dir("home/data") + "Keyfarer"));
 }
