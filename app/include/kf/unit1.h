@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kf/compress.h"
+#include "kf/script_merge.h"
+#include "kf/unit2.h"
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+
+namespace kf {
+
+class TTzGrid;
+class TTzEdit;
+class TUrlLabel;
+struct TColumn;
+
+// The main window: the account list, the notes line, Connect and Edit List.
+class TForm1 : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TForm1(Tdmod& dmod, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up; false when the program must end (its message has been shown).
+    bool FormCreate();
+    bool abrelistserv();
+    std::string GetTempDir();
+    void SafeGo(std::int32_t n);
+    void Timer1Timer();
+    void TzGrid1DrawDataCell(TTzGrid& grid, QPainter& canvas, const QRect& rect,
+                             const TColumn& field);
+    // Paints the background picture over the whole client area of the window.
+    void FormPaint(QWidget* window);
+    void FormClose();
+    void deletesignup();
+
+    void connect();
+    // Whether the current account's script exists; its file name goes to `file`.
+    bool validscript(std::string& file);
+    bool expandeFiles(bool expand);
+    bool autorizacion();
+    // The script-set update check; for now it always lets the connection go on.
+    bool actualizado();
+    void editbuttonClick();
+
+    Tdmod& dmod;
+
+    TTzGrid* TzGrid1;
+    TTzEdit* TzEdit1;
+    QPushButton* editbutton;
+    QPushButton* save;
+    QLabel* bajando;
+    QFrame* mensaje;
+    QLabel* Image1;
+    TUrlLabel* UrlLabel1;
+    QTimer* Timer1;
+    TCompress Compress1;
+
+    // Program-wide state.
+    std::string AccessPassword;
+    std::string AcceptedPassword;
+    std::string IndexPath;
+    std::string PagePath;
+    std::string VersionCode;
+    std::vector<std::string> ServiceList;
+    TEntryList ArchiveEntries;
+    std::optional<TextLines> PageTemplate;
+    // Every support file expanded in this run, deleted at close.
+    std::set<std::string> ExpandedFiles;
+
+    // Opens the account editor; set by whoever provides it.
+    std::function<void(TForm1&)> ShowEditor;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void CreateControls();
+    void SetUpCompress();
+    void WritePage(const TextLines& lines);
+    bool closed_ = false;
+};
+
+}  // namespace kf

@@ -1,0 +1,269 @@
+#include "kf/unit1.h"
+
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+
+#include "kf/application_title.h"
+#include "kf/bitmaps.h"
+#include "kf/due_rule.h"
+#include "kf/help.h"
+#include "kf/message_box.h"
+#include "kf/pasw.h"
+#include "kf/process_guard.h"
+#include "kf/program_dir.h"
+#include "kf/temp_folder.h"
+#include "kf/tz_edit.h"
+#include "kf/tz_grid.h"
+#include "kf/url_label.h"
+#include "kf/window_style.h"
+#include "record_scrambler.h"
+
+namespace kf {
+namespace {
+
+constexpr const char* kMakerSite = "http://www.morvale.com/";
+constexpr std::int32_t kArchiveKey = 517204938;
+const std::string kMustClose = "The program must be closed.";
+
+QPushButton* MakeButton(QWidget* parent, const char* text, QRect place, int helpContext) {
+    auto* button = new QPushButton(text, parent);
+    button->setGeometry(place);
+    button->setCursor(Qt::PointingHandCursor);
+    SetHelpContext(button, helpContext);
+    return button;
+}
+
+std::string CleanPath(const std::string& path) {
+    return QDir::cleanPath(QString::fromLocal8Bit(path.c_str())).toLocal8Bit().toStdString();
+}
+
+// The account order; the index operation joins the table component with the index library.
+template <typename Table>
+void BuildIndex(Table& table, const std::string& path) {
+    if constexpr (requires { table.IndexOn(std::string(), path); })
+        table.IndexOn("service + username", path);
+}
+
+}  // namespace
+
+TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
+    setObjectName("Form1");
+    MakeFixedDialog(this, 341, 264, true);
+    CreateControls();
+    InstallContextHelp(this);
+}
+
+TForm1::~TForm1() {
+    FormClose();
+}
+
+void TForm1::CreateControls() {
+    TzGrid1 = new TTzGrid(this);
+    TzGrid1->setGeometry(8, 8, 324, 169);
+    TzGrid1->SetColumns({{"User Name", "username", 166, true}, {"Service", "service", 125, true}});
+    TzGrid1->SetEditing(false);
+    TzGrid1->OnDrawDataCell = [this](TTzGrid& grid, QPainter& canvas, const QRect& rect,
+                                     const TColumn& field) {
+        TzGrid1DrawDataCell(grid, canvas, rect, field);
+    };
+    QObject::connect(TzGrid1, &TTzGrid::doubleClicked, this, [this] { connect(); });
+    SetHelpContext(TzGrid1, 1);
+
+    TzEdit1 = new TTzEdit(this);
+    TzEdit1->setGeometry(8, 181, 324, 19);
+    TzEdit1->setReadOnly(true);
+    TzEdit1->SetFlat(true);
+    SetHelpContext(TzEdit1, 2);
+
+    editbutton = MakeButton(this, "&Edit List", QRect(69, 214, 75, 25), 3);
+    QObject::connect(editbutton, &QPushButton::clicked, this, [this] { editbuttonClick(); });
+    save = MakeButton(this, "&Connect", QRect(197, 214, 75, 25), 4);
+    save->setDefault(true);
+    QObject::connect(save, &QPushButton::clicked, this, [this] { connect(); });
+
+    bajando = new QLabel("Actualizing information...", this);
+    bajando->setGeometry(66, 96, 209, 65);
+    bajando->setAlignment(Qt::AlignCenter);
+    bajando->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    bajando->setLineWidth(2);
+    bajando->setStyleSheet(
+        "QLabel { color: navy; background: aqua; font-weight: bold; "
+        "border-width: 2px; border-style: outset inset; border-color: silver gray; }");
+    bajando->hide();
+
+    mensaje = new QFrame(this);
+    mensaje->setGeometry(71, 70, 199, 60);
+    Image1 = new QLabel(mensaje);
+    Image1->setGeometry(0, 0, 198, 59);
+    Image1->setPixmap(LoadBitmapResource("WELCOME"));
+    mensaje->hide();
+
+    UrlLabel1 = new TUrlLabel(this);
+    UrlLabel1->setGeometry(95, 247, 152, 13);
+    UrlLabel1->setText("Morvale Software");
+    UrlLabel1->setAlignment(Qt::AlignCenter);
+    UrlLabel1->setStyleSheet("color: yellow; font-weight: bold; background: transparent;");
+    UrlLabel1->setToolTip("Click to connect with Morvale website");
+    UrlLabel1->SetUrl(kMakerSite);
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(355);
+    QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    setTabOrder(TzGrid1, TzEdit1);
+    setTabOrder(TzEdit1, editbutton);
+    setTabOrder(editbutton, save);
+}
+
+void TForm1::SetUpCompress() {
+    Compress1.SetMakeDirectories(false);
+    Compress1.SetExceptionOnFileError(false);
+    Compress1.SetCheckSpaceBeforeExpand(false);
+    Compress1.SetKey(kArchiveKey);
+    // Entries must land inside the private temporary folder and nowhere else.
+    Compress1.OnCheckFile = [this](std::string& path, TCProcessMode) {
+        const std::string folder = CleanPath(GetTempDir()) + "/";
+        const std::string normal = CleanPath(path);
+        const bool inside = normal.size() > folder.size() && normal.rfind(folder, 0) == 0 &&
+                            normal.find('/', folder.size()) == std::string::npos;
+        if (!inside) path.clear();
+    };
+}
+
+bool TForm1::FormCreate() {
+    QDir::setCurrent(QString::fromLocal8Bit(ProgramDir().c_str()));
+    // Dates are read with four-digit years from the first record on.
+    DateLib::SetCentury(true);
+    std::string temp;
+    try {
+        temp = GetTempDir();
+    } catch (const ETempFolderUnsafe& e) {
+        MessageBox(e.message() + "\r\n" + kMustClose, MsgIcon::Error);
+        return false;
+    }
+    TTzDbf& table = dmod.misdatos;
+    table.SetDbfFileName("data.dbf");
+    table.SetActive(true);
+    table.SetEncrypt(EncryptProc, DecryptProc);
+    IndexPath = temp + "index.ndx";
+    BuildIndex(table, IndexPath);
+    table.GoTop();
+    AccessPassword = TrimControl(table.GetCField("pw"));
+    AcceptedPassword.clear();
+    PagePath = temp + "signup.html";
+    GuardSecretFile(PagePath);
+    setWindowTitle(QString::fromLatin1(ApplicationTitle().c_str()));
+    HelpFile::SetFileName(ProgramDir() + "help.hlp");
+    TzGrid1->SetDataSource(&table);
+    TzEdit1->SetDataSource(&table, "notes");
+    SetUpCompress();
+    if (!abrelistserv()) return false;
+    if (table.RecCount() == 0) Timer1->start();
+    return true;
+}
+
+bool TForm1::abrelistserv() {
+    std::string reason = "Some files are missing. Please reinstall the program.";
+    if (expandeFiles(false)) {
+        ServiceList.clear();
+        const QStringList names = QDir::current().entryList(
+            {"*.sub"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+        for (const QString& name : names) ServiceList.push_back(name.toLocal8Bit().toStdString());
+        if (!ServiceList.empty()) return true;
+        reason = "There is no connection script available!";
+    }
+    MessageBox(reason + "\r\n" + kMustClose, MsgIcon::Error);
+    return false;
+}
+
+std::string TForm1::GetTempDir() {
+    return PrivateTempFolder();
+}
+
+void TForm1::SafeGo(std::int32_t n) {
+    TTzDbf& table = dmod.misdatos;
+    if (n <= 0 || n > table.RecCount())
+        table.GoTop();
+    else
+        table.Go(n);
+}
+
+void TForm1::Timer1Timer() {
+    Timer1->stop();
+    mensaje->show();
+    TzGrid1->hide();
+    TzEdit1->hide();
+    editbutton->setFocus();
+}
+
+void TForm1::TzGrid1DrawDataCell(TTzGrid& grid, QPainter& canvas, const QRect& rect,
+                                 const TColumn& field) {
+    TTzODbf& table = *grid.DataSource();
+    if (!IsDue(table.GetCField("days"), table.GetDField("date"), DateLib::Today())) return;
+    canvas.fillRect(rect, QColor(255, 255, 0));
+    canvas.setPen(Qt::black);
+    canvas.setClipRect(rect);
+    canvas.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                    grid.DisplayText(field));
+}
+
+void TForm1::FormPaint(QWidget* window) {
+    QPainter painter(window);
+    painter.drawPixmap(window->rect(), LoadBitmapResource("BITMAP_256"));
+}
+
+void TForm1::paintEvent(QPaintEvent*) {
+    FormPaint(this);
+}
+
+void TForm1::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm1::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    deletesignup();
+    ServiceList.clear();
+    for (const auto& file : ExpandedFiles) std::remove(file.c_str());
+    ExpandedFiles.clear();
+    ArchiveEntries.clear();
+    PageTemplate.reset();
+    dmod.misdatos.SetActive(false);
+    if (!IndexPath.empty()) std::remove(IndexPath.c_str());
+}
+
+void TForm1::deletesignup() {
+    if (PagePath.empty()) return;
+    try {
+        WritePage({"Dummy"});
+    } catch (const Exception&) {
+        // Removing it below is what matters.
+    }
+    std::remove(PagePath.c_str());
+}
+
+bool TForm1::autorizacion() {
+    if (AccessPassword.empty() || AcceptedPassword == AccessPassword) return true;
+    TPasswordDlg dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted &&
+                          dialog.Password->text().toLatin1().toStdString() == AccessPassword;
+    if (accepted) AcceptedPassword = AccessPassword;
+    return accepted;
+}
+
+void TForm1::editbuttonClick() {
+    if (!autorizacion()) return;
+    TzGrid1->show();
+    TzEdit1->show();
+    mensaje->hide();
+    if (ShowEditor) ShowEditor(*this);
+}
+
+}  // namespace kf

@@ -1,0 +1,126 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "kf/dates.h"
+#include "kf/message_box.h"
+#include "kf/shell.h"
+#include "kf/string_scrambler.h"
+#include "kf/unit1.h"
+
+namespace kf {
+namespace {
+
+// The template's entry name in "data.idx", scrambled.
+constexpr char kTemplateEntry[] = "\x8E\x88\xC7\x7C\xCD\xA1\x63\xD3\x99\x7D";
+constexpr const char* kDataIdx = "data.idx";
+const std::string kMissingFiles = "Some files are missing. Please reinstall the program.";
+
+class EPageNotWritten : public Exception {
+  public:
+    explicit EPageNotWritten(const std::string& path) : Exception("Cannot write " + path) {}
+};
+
+std::string ReadWholeFile(const std::string& name) {
+    TFileStream file(name, FileMode::Read);
+    std::string text(static_cast<std::size_t>(file.Size()), '\0');
+    if (!file.ReadExact(text.data(), text.size())) throw EFOpenError(name);
+    return text;
+}
+
+}  // namespace
+
+void TForm1::connect() {
+    if (!autorizacion()) return;
+    TTzDbf& table = dmod.misdatos;
+    if (table.RecCount() < 1) {
+        MessageBox("There are no records in database!", MsgIcon::Error);
+        return;
+    }
+    const std::string user = TrimControl(table.GetCField("username"));
+    const std::string pass = TrimControl(table.GetCField("password"));
+    std::string script;
+    if (!validscript(script)) return;
+    // A stale template from an earlier connection must never be merged again.
+    if (!expandeFiles(true)) {
+        MessageBox(kMissingFiles, MsgIcon::Error);
+        return;
+    }
+    table.SetDField("date", DateLib::Format(DateLib::Today()));
+    table.Replace();
+    try {
+        TextLines lines = SplitLines(ReadWholeFile(script));
+        for (auto& line : lines) line = SubstituteLine(line, user, pass);
+        VersionCode.clear();
+        TextLines page = *PageTemplate;
+        VersionCode = MergeScript(page, lines);
+        actualizado();
+        WritePage(page);
+    } catch (const Exception&) {
+        MessageBox("The submission script could not be saved!", MsgIcon::Error);
+        return;
+    }
+    ShellOpen(PagePath);
+}
+
+bool TForm1::validscript(std::string& file) {
+    file = TrimControl(dmod.misdatos.GetCField("service")) + ".sub";
+    if (access(file.c_str(), F_OK) == 0) return true;
+    MessageBox("\"" + file + "\" submission script does not exist!", MsgIcon::Error);
+    return false;
+}
+
+bool TForm1::expandeFiles(bool expand) {
+    ArchiveEntries.clear();
+    PageTemplate.reset();
+    try {
+        Compress1.ListArchive(kDataIdx, ArchiveEntries);
+    } catch (const Exception&) {
+        // What was listed before the failure is all there is.
+    }
+    const std::string name = DESencripta(std::string_view(kTemplateEntry, 10));
+    auto entry = std::find_if(ArchiveEntries.begin(), ArchiveEntries.end(),
+                              [&](const TEntryLine& line) { return line.text == name; });
+    if (entry == ArchiveEntries.end()) return false;
+    try {
+        TMemoryStream stream;
+        Compress1.ExpandEntryToStream(kDataIdx, stream, name);
+        stream.SetPosition(0);
+        PageTemplate = SplitLines(stream.Text());
+        ArchiveEntries.erase(entry);
+        if (expand) {
+            Compress1.SetTargetPath(GetTempDir());
+            Compress1.ExpandFiles(kDataIdx, &ArchiveEntries);
+            for (const auto& written : ArchiveEntries) ExpandedFiles.insert(written.text);
+        }
+    } catch (const Exception&) {
+        PageTemplate.reset();
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::actualizado() {
+    return true;
+}
+
+// The page holds a password: only its owner may read it, and a link planted in its place
+// is not followed.
+void TForm1::WritePage(const TextLines& lines) {
+    const int fd =
+        ::open(PagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EPageNotWritten(PagePath);
+    const std::string text = JoinLinesCrLf(lines);
+    bool ok = fchmod(fd, 0600) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        ok = n > 0;
+        if (ok) done += static_cast<std::size_t>(n);
+    }
+    ok = ::close(fd) == 0 && ok;
+    if (!ok) throw EPageNotWritten(PagePath);
+}
+
+}  // namespace kf

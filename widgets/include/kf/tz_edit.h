@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLineEdit>
+#include <string>
+
+#include "kf/dbf.h"
+
+namespace kf {
+
+// An edit box on one character field of the table's current record. When editable, the
+// text goes into the record as it is typed and the record is written when editing ends.
+class TTzEdit : public QLineEdit, private TDataLink {
+    Q_OBJECT
+  public:
+    explicit TTzEdit(QWidget* parent = nullptr);
+    ~TTzEdit() override;
+
+    void SetDataSource(TTzODbf* table, const std::string& field);
+    void SetFlat(bool flat);
+
+  private:
+    void RecordMoved() override;
+    void FieldsChanged() override;
+    void ShowField();
+    void StoreText();
+    void Post();
+
+    TTzODbf* table_ = nullptr;
+    std::string field_;
+    bool showing_ = false;
+};
+
+}  // namespace kf

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kf/dbf.h"
+
+class QLineEdit;
+
+namespace kf {
+
+// One column of a grid: a field of the table shown under a title.
+struct TColumn {
+    std::string title;
+    std::string field;  // lower-case field name
+    int width = 64;
+    bool readOnly = false;
+};
+
+// A data grid over a table component: one row per record in the table's order (its index
+// when one controls it), a title row, a row indicator and lines. The selected row is the
+// table's current record. While a row is drawn, that row's record is the table's current
+// record, so the cell-drawing hook can read its fields; the table's own position and record
+// image are restored afterwards and the widgets are not told.
+class TTzGrid : public QAbstractScrollArea, private TDataLink {
+    Q_OBJECT
+  public:
+    using DrawDataCellEvent = std::function<void(TTzGrid& grid, QPainter& canvas, const QRect& rect,
+                                                 const TColumn& field)>;
+
+    explicit TTzGrid(QWidget* parent = nullptr);
+    ~TTzGrid() override;
+
+    void SetDataSource(TTzODbf* table);
+    TTzODbf* DataSource() const { return table_; }
+    void SetColumns(std::vector<TColumn> columns);
+    const std::vector<TColumn>& Columns() const { return columns_; }
+    // Editing on or off for the whole grid (read-only columns stay read-only).
+    void SetEditing(bool on) { editing_ = on; }
+    bool Editing() const { return editing_; }
+
+    DrawDataCellEvent OnDrawDataCell;
+
+    // The text a cell shows for the current record.
+    QString DisplayText(const TColumn& column);
+
+    // Geometry, in viewport coordinates.
+    int RowHeight() const { return rowHeight_; }
+    int IndicatorWidth() const { return kIndicatorWidth; }
+    QRect CellRect(int row, int column) const;  // row 0 is the first data row
+    int RowCount();
+    int SelectedRow();
+    void SelectRow(int row);
+
+    // Ends the edit in progress: its text goes into the record, which is written.
+    void PostEdit();
+
+  signals:
+    void doubleClicked();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+  private:
+    static constexpr int kIndicatorWidth = 12;
+
+    void RecordMoved() override;
+    void FieldsChanged() override;
+
+    void EnsureRows();
+    void UpdateScrollBar();
+    int VisibleRows() const;
+    int RowAt(int y) const;
+    int ColumnAt(int x) const;
+    void MakeRowVisible(int row);
+    void PaintTitles(QPainter& painter);
+    void PaintRow(QPainter& painter, int row, int y, bool current);
+    void BeginEdit(int column, const QString& initial, bool replace);
+    void CancelEdit();
+
+    TTzODbf* table_ = nullptr;
+    std::vector<TColumn> columns_;
+    std::vector<std::int64_t> rows_;  // record numbers in the table's order
+    bool rowsDirty_ = true;
+    bool moving_ = false;  // the grid itself moves the table
+    bool editing_ = false;
+    int rowHeight_ = 17;
+    int titleHeight_ = 17;
+    int editColumn_ = 0;
+    QPointer<QLineEdit> editor_;
+};
+
+}  // namespace kf

@@ -1,0 +1,66 @@
+#include "kf/tz_edit.h"
+
+namespace kf {
+
+TTzEdit::TTzEdit(QWidget* parent) : QLineEdit(parent) {
+    QObject::connect(this, &QLineEdit::textEdited, this, [this] { StoreText(); });
+    QObject::connect(this, &QLineEdit::editingFinished, this, [this] { Post(); });
+}
+
+TTzEdit::~TTzEdit() {
+    if (table_) table_->RemoveLink(this);
+}
+
+void TTzEdit::SetDataSource(TTzODbf* table, const std::string& field) {
+    if (table_) table_->RemoveLink(this);
+    table_ = table;
+    field_ = field;
+    if (table_) table_->AddLink(this);
+    ShowField();
+}
+
+void TTzEdit::SetFlat(bool flat) {
+    setFrame(!flat);
+}
+
+void TTzEdit::RecordMoved() {
+    ShowField();
+}
+void TTzEdit::FieldsChanged() {
+    ShowField();
+}
+
+void TTzEdit::ShowField() {
+    if (showing_) return;
+    std::string text;
+    if (table_ && table_->Active()) {
+        dbf::WorkArea* area = table_->Area();
+        const int index = area->FindField(field_);
+        if (index >= 0) {
+            setMaxLength(area->fields[index].length);
+            text = table_->GetCField(field_);
+        }
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    setText(QString::fromLatin1(text.c_str()));
+    setCursorPosition(0);
+    setModified(false);
+}
+
+// The record image follows the typing; showing it again would move the cursor.
+void TTzEdit::StoreText() {
+    if (!table_ || !table_->Active() || isReadOnly()) return;
+    showing_ = true;
+    table_->SetCField(field_, text().toLatin1().toStdString());
+    showing_ = false;
+}
+
+void TTzEdit::Post() {
+    if (!isModified() || !table_ || !table_->Active() || isReadOnly()) return;
+    setModified(false);
+    dbf::WorkArea* area = table_->Area();
+    if (area->recNo < 1 || area->recNo > area->recCount) return;
+    table_->Replace();
+}
+
+}  // namespace kf

@@ -1,0 +1,410 @@
+#include "kf/tz_grid.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPolygon>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace kf {
+namespace {
+
+constexpr int kLine = 1;
+const QColor kLineColour(192, 192, 192);
+
+// Makes record n the area's current record without telling the widgets, and puts the
+// area's position and record image back afterwards.
+class RowView {
+  public:
+    explicit RowView(dbf::WorkArea& area)
+        : area_(area),
+          record_(area.record),
+          image_(area.image),
+          recNo_(area.recNo),
+          bof_(area.bof),
+          eof_(area.eof) {}
+    ~RowView() {
+        area_.record = record_;
+        area_.image = image_;
+        area_.recNo = recNo_;
+        area_.bof = bof_;
+        area_.eof = eof_;
+    }
+    RowView(const RowView&) = delete;
+    RowView& operator=(const RowView&) = delete;
+
+    bool Load(std::int64_t n) {
+        if (!dbf::ReadRecordInto(area_, n, area_.record.data())) return false;
+        dbf::UnpackRecord(area_);
+        area_.recNo = n;
+        area_.bof = area_.eof = false;
+        return true;
+    }
+
+  private:
+    dbf::WorkArea& area_;
+    std::vector<std::uint8_t> record_, image_;
+    std::int64_t recNo_;
+    bool bof_, eof_;
+};
+
+// The cell editor hands row moves and Escape back to the grid.
+class CellEditor : public QLineEdit {
+  public:
+    CellEditor(QWidget* parent, TTzGrid* grid) : QLineEdit(parent), grid_(grid) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        switch (event->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Tab:
+            case Qt::Key_Escape:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                QApplication::sendEvent(grid_, event);
+                return;
+            default:
+                QLineEdit::keyPressEvent(event);
+        }
+    }
+
+  private:
+    TTzGrid* grid_;
+};
+
+bool HasDigit(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+TTzGrid::TTzGrid(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, viewport(),
+                     qOverload<>(&QWidget::update));
+    QObject::connect(horizontalScrollBar(), &QScrollBar::valueChanged, viewport(),
+                     qOverload<>(&QWidget::update));
+}
+
+TTzGrid::~TTzGrid() {
+    if (table_) table_->RemoveLink(this);
+}
+
+void TTzGrid::SetDataSource(TTzODbf* table) {
+    if (table_) table_->RemoveLink(this);
+    table_ = table;
+    if (table_) table_->AddLink(this);
+    RecordMoved();
+}
+
+void TTzGrid::SetColumns(std::vector<TColumn> columns) {
+    columns_ = std::move(columns);
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void TTzGrid::RecordMoved() {
+    if (moving_) return;
+    CancelEdit();
+    rowsDirty_ = true;
+    viewport()->update();
+}
+
+void TTzGrid::FieldsChanged() {
+    viewport()->update();
+}
+
+void TTzGrid::EnsureRows() {
+    if (!rowsDirty_) return;
+    rowsDirty_ = false;
+    rows_.clear();
+    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
+    if (area && area->recCount > 0) {
+        RowView view(*area);
+        dbf::RecordOrder& order = dbf::OrderOf(*area);
+        for (std::int64_t n = order.First(*area); n > 0; n = order.Next(*area)) {
+            if (!view.Load(n)) break;
+            if (!dbf::IsHidden(*area)) rows_.push_back(n);
+        }
+    }
+    UpdateScrollBar();
+    MakeRowVisible(SelectedRow());
+}
+
+int TTzGrid::RowCount() {
+    EnsureRows();
+    return static_cast<int>(rows_.size());
+}
+
+int TTzGrid::SelectedRow() {
+    EnsureRows();
+    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
+    if (!area) return -1;
+    auto it = std::find(rows_.begin(), rows_.end(), area->recNo);
+    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+}
+
+void TTzGrid::SelectRow(int row) {
+    PostEdit();
+    EnsureRows();
+    if (rows_.empty()) return;
+    row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+    moving_ = true;
+    table_->Go(rows_[row]);
+    moving_ = false;
+    MakeRowVisible(row);
+    viewport()->update();
+}
+
+int TTzGrid::VisibleRows() const {
+    return std::max(1, (viewport()->height() - titleHeight_ - kLine) / (rowHeight_ + kLine));
+}
+
+void TTzGrid::UpdateScrollBar() {
+    const int rows = static_cast<int>(rows_.size());
+    verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
+    verticalScrollBar()->setPageStep(VisibleRows());
+    int width = kIndicatorWidth + kLine;
+    for (const auto& c : columns_) width += c.width + kLine;
+    horizontalScrollBar()->setRange(0, std::max(0, width - viewport()->width()));
+    horizontalScrollBar()->setPageStep(viewport()->width());
+}
+
+void TTzGrid::MakeRowVisible(int row) {
+    if (row < 0) return;
+    QScrollBar* bar = verticalScrollBar();
+    if (row < bar->value()) bar->setValue(row);
+    if (row >= bar->value() + VisibleRows()) bar->setValue(row - VisibleRows() + 1);
+}
+
+QRect TTzGrid::CellRect(int row, int column) const {
+    int x = kIndicatorWidth + kLine - horizontalScrollBar()->value();
+    for (int c = 0; c < column; ++c) x += columns_[c].width + kLine;
+    const int y =
+        titleHeight_ + kLine + (row - verticalScrollBar()->value()) * (rowHeight_ + kLine);
+    return {x, y, columns_[column].width, rowHeight_};
+}
+
+int TTzGrid::RowAt(int y) const {
+    if (y < titleHeight_ + kLine) return -1;
+    return verticalScrollBar()->value() + (y - titleHeight_ - kLine) / (rowHeight_ + kLine);
+}
+
+int TTzGrid::ColumnAt(int x) const {
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        QRect r = CellRect(0, c);
+        if (x >= r.left() && x <= r.right() + kLine) return c;
+    }
+    return -1;
+}
+
+QString TTzGrid::DisplayText(const TColumn& column) {
+    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
+    if (!area) return {};
+    const int index = area->FindField(column.field);
+    if (index < 0) return {};
+    std::string text;
+    if (area->fields[index].type == 'D') {
+        text = table_->GetDField(column.field);
+        if (!HasDigit(text)) text.clear();
+    } else {
+        text = table_->GetCField(column.field);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return QString::fromLatin1(text.c_str());
+}
+
+void TTzGrid::paintEvent(QPaintEvent*) {
+    EnsureRows();
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), palette().base());
+    PaintTitles(painter);
+    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
+    if (!area) return;
+    const int first = verticalScrollBar()->value();
+    const int last = std::min(static_cast<int>(rows_.size()), first + VisibleRows() + 1);
+    for (int row = first; row < last; ++row) {
+        const int y = CellRect(row, 0).top();
+        const bool current = rows_[row] == area->recNo;
+        if (current) {
+            PaintRow(painter, row, y, true);
+            continue;
+        }
+        RowView view(*area);
+        if (view.Load(rows_[row])) PaintRow(painter, row, y, false);
+    }
+}
+
+void TTzGrid::PaintTitles(QPainter& painter) {
+    const QRect bar(0, 0, viewport()->width(), titleHeight_);
+    painter.fillRect(bar, palette().button());
+    painter.setPen(kLineColour);
+    painter.drawLine(0, titleHeight_, viewport()->width(), titleHeight_);
+    painter.drawLine(kIndicatorWidth, 0, kIndicatorWidth, viewport()->height());
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        QRect r = CellRect(0, c);
+        r.setTop(0);
+        r.setHeight(titleHeight_);
+        painter.setPen(kLineColour);
+        painter.drawLine(r.right() + 1, 0, r.right() + 1, viewport()->height());
+        painter.setPen(palette().buttonText().color());
+        painter.drawText(r, Qt::AlignCenter, QString::fromLatin1(columns_[c].title.c_str()));
+    }
+}
+
+void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
+    painter.setPen(kLineColour);
+    painter.drawLine(0, y + rowHeight_, viewport()->width(), y + rowHeight_);
+    if (current) {
+        painter.setBrush(palette().text());
+        painter.setPen(Qt::NoPen);
+        const int mid = y + rowHeight_ / 2;
+        painter.drawPolygon(QPolygon({QPoint(3, mid - 4), QPoint(7, mid), QPoint(3, mid + 4)}));
+        painter.setBrush(Qt::NoBrush);
+    }
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
+        const QRect rect = CellRect(row, c);
+        const bool focused = current && c == editColumn_ && hasFocus();
+        painter.fillRect(rect, focused ? palette().highlight() : palette().base());
+        painter.setPen(focused ? palette().highlightedText().color() : palette().text().color());
+        painter.setClipRect(rect);
+        painter.drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop,
+                         DisplayText(columns_[c]));
+        if (OnDrawDataCell) {
+            painter.save();
+            OnDrawDataCell(*this, painter, rect, columns_[c]);
+            painter.restore();
+        }
+        painter.setClipping(false);
+    }
+}
+
+void TTzGrid::mousePressEvent(QMouseEvent* event) {
+    setFocus();
+    const int row = RowAt(event->position().toPoint().y());
+    const int column = ColumnAt(event->position().toPoint().x());
+    if (row < 0 || row >= RowCount()) return;
+    if (column >= 0) editColumn_ = column;
+    if (row != SelectedRow()) SelectRow(row);
+    viewport()->update();
+}
+
+void TTzGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int row = RowAt(event->position().toPoint().y());
+    if (row < 0 || row >= RowCount()) return;
+    if (editing_ && !columns_.empty() && !columns_[editColumn_].readOnly) {
+        BeginEdit(editColumn_, {}, false);
+        return;
+    }
+    emit doubleClicked();
+}
+
+void TTzGrid::keyPressEvent(QKeyEvent* event) {
+    const int row = std::max(0, SelectedRow());
+    switch (event->key()) {
+        case Qt::Key_Up:
+            return SelectRow(row - 1);
+        case Qt::Key_Down:
+            return SelectRow(row + 1);
+        case Qt::Key_PageUp:
+            return SelectRow(row - VisibleRows());
+        case Qt::Key_PageDown:
+            return SelectRow(row + VisibleRows());
+        case Qt::Key_Home:
+            return SelectRow(0);
+        case Qt::Key_End:
+            return SelectRow(RowCount() - 1);
+        case Qt::Key_Escape:
+            if (editor_) return CancelEdit();
+            break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Tab: {
+            PostEdit();
+            const int step = event->key() == Qt::Key_Left ? -1 : 1;
+            editColumn_ = std::clamp(editColumn_ + step, 0, static_cast<int>(columns_.size()) - 1);
+            viewport()->update();
+            return;
+        }
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+            if (editor_) return PostEdit();
+            if (editing_ && RowCount() > 0 && !columns_[editColumn_].readOnly)
+                return BeginEdit(editColumn_, {}, false);
+            break;
+        default:
+            if (editing_ && RowCount() > 0 && !columns_.empty() &&
+                !columns_[editColumn_].readOnly && !event->text().isEmpty() &&
+                event->text().at(0).isPrint())
+                return BeginEdit(editColumn_, event->text(), true);
+    }
+    event->ignore();
+}
+
+void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
+    if (SelectedRow() < 0) return;
+    MakeRowVisible(SelectedRow());
+    editColumn_ = column;
+    auto* editor = new CellEditor(viewport(), this);
+    dbf::WorkArea* area = table_->Area();
+    const int index = area->FindField(columns_[column].field);
+    if (index >= 0)
+        editor->setMaxLength(area->fields[index].type == 'D' ? 10 : area->fields[index].length);
+    editor->setFrame(false);
+    editor->setGeometry(CellRect(SelectedRow(), column));
+    editor->setText(replace ? initial : DisplayText(columns_[column]));
+    editor->show();
+    editor->setFocus();
+    editor_ = editor;
+}
+
+void TTzGrid::PostEdit() {
+    if (!editor_) return;
+    const std::string text = editor_->text().toLatin1().toStdString();
+    const TColumn& column = columns_[editColumn_];
+    editor_->deleteLater();
+    editor_ = nullptr;
+    setFocus();
+    dbf::WorkArea* area = table_->Area();
+    if (!area || area->recNo < 1 || area->recNo > area->recCount) return;
+    const int index = area->FindField(column.field);
+    if (index < 0) return;
+    if (area->fields[index].type == 'D')
+        table_->SetDField(column.field, text);
+    else
+        table_->SetCField(column.field, text);
+    table_->Replace();
+}
+
+void TTzGrid::CancelEdit() {
+    if (!editor_) return;
+    editor_->deleteLater();
+    editor_ = nullptr;
+    if (isVisible()) setFocus();
+}
+
+void TTzGrid::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBar();
+}
+
+void TTzGrid::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void TTzGrid::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+}  // namespace kf
