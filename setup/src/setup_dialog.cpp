@@ -1,7 +1,6 @@
 #include "kf/setup_dialog.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,22 +58,13 @@ QPixmap ProductIcon() {
     return pixmap;
 }
 
-// While the payload is copied the hourglass shows and the flag is set, ended on every path.
-class CopyingScope {
+// The hourglass shows while the payload is copied and goes on every path.
+class BusyCursor {
   public:
-    explicit CopyingScope(bool& copying) : copying_(copying) {
-        copying_ = true;
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CopyingScope() {
-        QApplication::restoreOverrideCursor();
-        copying_ = false;
-    }
-    CopyingScope(const CopyingScope&) = delete;
-    CopyingScope& operator=(const CopyingScope&) = delete;
-
-  private:
-    bool& copying_;
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
 }  // namespace
@@ -156,7 +146,7 @@ void SetupDialog::browseForFolder() {
 void SetupDialog::install() {
     try {
         runInstall();
-    } catch (const std::exception&) {
+    } catch (...) {
         ShowSetupMessage(kMsgFailed);
     }
 }
@@ -201,7 +191,7 @@ std::string SetupDialog::targetFolder() const {
 }
 
 void SetupDialog::copyPayload(const std::string& target) {
-    CopyingScope scope(copying_);
+    BusyCursor busy;
     double step = kBarWidth / static_cast<double>(payload_.size());
     for (std::size_t k = 1; k <= payload_.size(); ++k) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -226,14 +216,6 @@ void SetupDialog::paintBar(QPainter& painter) const {
     painter.setBrush(Qt::white);
     painter.drawRect(QRect(99, 151, 331 - 99 - 1, 169 - 151 - 1));
     painter.fillRect(QRect(100, 152, barRight_ - 100, 168 - 152), QColor(0, 0, 128));
-}
-
-void SetupDialog::closeEvent(QCloseEvent* event) {
-    // Closing mid-copy would let the exit clean-up delete files still being copied.
-    if (copying_)
-        event->ignore();
-    else
-        QDialog::closeEvent(event);
 }
 
 }  // namespace kf

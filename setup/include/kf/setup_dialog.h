@@ -34,7 +34,6 @@ class SetupDialog : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
   private:
     void createItems();
@@ -56,7 +55,6 @@ class SetupDialog : public QDialog {
     QPushButton* browse_ = nullptr;
     QPushButton* exit_ = nullptr;
     QPushButton* install_ = nullptr;
-    bool copying_ = false;
     bool barVisible_ = false;
     int barRight_ = 101;
 };
