@@ -1,3 +1,4 @@
+#include <QDir>
 #include <algorithm>
 
 #include "kf/settings_store.h"
@@ -33,6 +34,9 @@ TEST_F(SetupPartsTest, DefaultFolderComesFromTheStoreThenTheDataFolder) {
     EXPECT_EQ(DefaultInstallFolder(), Dir("home/data") + "Keyfarer");
     unsetenv("XDG_DATA_HOME");
     EXPECT_EQ(DefaultInstallFolder(), Dir("home") + ".local/share/Keyfarer");
+    unsetenv("HOME");
+    EXPECT_EQ(DefaultInstallFolder(), WithSeparator(QDir::homePath().toStdString()) + "Keyfarer");
+    setenv("HOME", Dir("home").c_str(), 1);
     ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kWindowsNtKey, "ProgramFilesDir", "/opt/nt"));
     EXPECT_EQ(DefaultInstallFolder(), "/opt/nt/Keyfarer");
     ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kWindowsKey, "ProgramFilesDir", ""));

@@ -8,6 +8,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 
 namespace kf {
