@@ -82,7 +82,9 @@ int RunExtract(const Invocation& inv) {
     const std::string& archive = inv.operands[0];
     TCompress compress;
     compress.SetKey(inv.key);
-    compress.SetTargetPath(inv.operands.size() > 1 ? inv.operands[1] : ".");
+    // An empty folder would make every path look as if it were inside it.
+    bool hasDir = inv.operands.size() > 1 && !inv.operands[1].empty();
+    compress.SetTargetPath(hasDir ? inv.operands[1] : ".");
     compress.SetMakeDirectories(true);
     compress.SetExceptionOnFileError(true);
     compress.SetCheckSpaceBeforeExpand(true);
