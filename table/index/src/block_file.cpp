@@ -41,7 +41,9 @@ BlockFile::BlockFile(BlockFile&& other) noexcept
       fd_(std::exchange(other.fd_, -1)),
       capacity_(other.capacity_),
       slots_(std::move(other.slots_)),
-      where_(std::move(other.where_)),
+      slotOf_(std::move(other.slotOf_)),
+      head_(other.head_),
+      tail_(other.tail_),
       reads_(other.reads_) {}
 
 BlockFile::~BlockFile() {
@@ -55,11 +57,7 @@ std::uint64_t BlockFile::FileSize() const {
 }
 
 const std::uint8_t* BlockFile::Read(std::uint32_t block) {
-    auto it = where_.find(block);
-    if (it != where_.end()) {
-        slots_.splice(slots_.begin(), slots_, it->second);
-        return it->second->bytes.data();
-    }
+    if (block < slotOf_.size() && slotOf_[block] != kNone) return Cached(block).data();
     Block bytes;
     std::size_t got = 0;
     while (got < kBlockSize) {
@@ -87,6 +85,11 @@ void BlockFile::WriteRun(std::uint32_t first, const std::uint8_t* bytes, std::si
     WriteAt(static_cast<std::uint64_t>(first) * kBlockSize, bytes, count * kBlockSize);
 }
 
+void BlockFile::Extend(std::uint32_t count) {
+    if (::ftruncate(fd_, static_cast<off_t>(count) * kBlockSize) != 0)
+        throw EIndexIoError(kWriteError, fileName_);
+}
+
 void BlockFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
@@ -98,20 +101,40 @@ void BlockFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::si
 }
 
 Block& BlockFile::Cached(std::uint32_t block) {
-    auto it = where_.find(block);
-    if (it != where_.end()) {
-        slots_.splice(slots_.begin(), slots_, it->second);
-        return it->second->bytes;
-    }
-    if (slots_.size() >= capacity_) {
-        where_.erase(slots_.back().block);
-        slots_.splice(slots_.begin(), slots_, std::prev(slots_.end()));
-        slots_.front().block = block;
+    if (block >= slotOf_.size()) slotOf_.resize(block + 1, kNone);
+    std::uint32_t slot = slotOf_[block];
+    if (slot == kNone) {
+        if (slots_.size() < capacity_) {
+            slot = static_cast<std::uint32_t>(slots_.size());
+            slots_.emplace_back();
+        } else {
+            slot = tail_;
+            Unlink(slot);
+            slotOf_[slots_[slot].block] = kNone;
+        }
+        slots_[slot].block = block;
+        slotOf_[block] = slot;
     } else {
-        slots_.push_front(Slot{block, {}});
+        if (slot == head_) return slots_[slot].bytes;
+        Unlink(slot);
     }
-    where_[block] = slots_.begin();
-    return slots_.front().bytes;
+    PushFront(slot);
+    return slots_[slot].bytes;
+}
+
+void BlockFile::Unlink(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    (s.prev == kNone ? head_ : slots_[s.prev].next) = s.next;
+    (s.next == kNone ? tail_ : slots_[s.next].prev) = s.prev;
+}
+
+void BlockFile::PushFront(std::uint32_t slot) {
+    Slot& s = slots_[slot];
+    s.prev = kNone;
+    s.next = head_;
+    if (head_ != kNone) slots_[head_].prev = slot;
+    head_ = slot;
+    if (tail_ == kNone) tail_ = slot;
 }
 
 }  // namespace kf::ndx

@@ -3,9 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <list>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "ndx_format.h"
 
@@ -32,23 +31,32 @@ class BlockFile {
     void Write(std::uint32_t block, const std::uint8_t* bytes);
     // Writes count consecutive blocks past the cache (used by builds).
     void WriteRun(std::uint32_t first, const std::uint8_t* bytes, std::size_t count);
+    // Makes the file count blocks long.
+    void Extend(std::uint32_t count);
     std::size_t Reads() const { return reads_; }
 
   private:
     BlockFile(std::string fileName, int fd, std::size_t cacheBlocks);
     void WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size);
     Block& Cached(std::uint32_t block);
+    void Unlink(std::uint32_t slot);
+    void PushFront(std::uint32_t slot);
 
+    // Slots form a list in order of use, most recent first; block numbers are dense, so
+    // a plain vector finds a block's slot.
+    static constexpr std::uint32_t kNone = UINT32_MAX;
     struct Slot {
-        std::uint32_t block;
+        std::uint32_t block = kNone;
+        std::uint32_t prev = kNone, next = kNone;
         Block bytes;
     };
 
     std::string fileName_;
     int fd_;
     std::size_t capacity_;
-    std::list<Slot> slots_;  // most recently used first
-    std::unordered_map<std::uint32_t, std::list<Slot>::iterator> where_;
+    std::vector<Slot> slots_;
+    std::vector<std::uint32_t> slotOf_;  // by block number
+    std::uint32_t head_ = kNone, tail_ = kNone;
     std::size_t reads_ = 0;
 };
 

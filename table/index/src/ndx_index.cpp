@@ -1,5 +1,7 @@
 #include "kf/ndx_index.h"
 
+#include <algorithm>
+
 #include "kf/ndx_errors.h"
 #include "ndx_tree.h"
 
@@ -66,13 +68,21 @@ void NdxIndex::Impl::Store(const ndx::Node& node) {
 }
 
 std::uint32_t NdxIndex::Impl::Allocate() {
-    if (!freeBlocks.empty()) {
-        std::uint32_t block = freeBlocks.back();
-        freeBlocks.pop_back();
-        return block;
-    }
+    if (freeBlocks.empty()) GrowFile();
+    std::uint32_t block = freeBlocks.back();
+    freeBlocks.pop_back();
+    return block;
+}
+
+// The file grows by a run of blocks at a time, so that the header is rewritten once per
+// run rather than on every split. Blocks not yet used are zero and unreachable.
+void NdxIndex::Impl::GrowFile() {
+    std::uint32_t run = std::clamp<std::uint32_t>(header.blockCount / 16, 8, 256);
+    std::uint32_t grown = header.blockCount + run;
+    file.Extend(grown);
+    for (std::uint32_t block = grown; block-- > header.blockCount;) freeBlocks.push_back(block);
+    header.blockCount = grown;
     headerDirty = true;
-    return header.blockCount++;
 }
 
 // Blocks freed by merges are reused by later splits; the file only keeps them unlinked.
@@ -150,6 +160,11 @@ std::uint32_t NdxIndex::Seek(const std::uint8_t* key) {
 }
 
 std::uint32_t NdxIndex::Find(const std::uint8_t* key, std::uint32_t recNo) {
+    // Walking the table in index order asks for the entry the position already holds.
+    const ndx::Cursor& at = impl_->cursor;
+    if (at.at == ndx::Cursor::At::Entry && !impl_->Stale() && at.current.recNo == recNo &&
+        std::memcmp(at.current.key.data(), key, impl_->layout.keyLength) == 0)
+        return recNo;
     if (!impl_->LowerBound(key, recNo)) return 0;
     std::uint32_t found = impl_->Enter();
     return found == recNo &&

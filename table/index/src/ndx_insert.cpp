@@ -35,49 +35,57 @@ bool NdxIndex::Impl::HasKey(const std::uint8_t* key) {
     return i < leaf.Count() && std::memcmp(leaf.Key(i), key, layout.keyLength) == 0;
 }
 
+// Only the leaf and the nodes that split on the way up are taken apart and written.
 bool NdxIndex::Impl::Insert(const Entry& entry) {
     if (header.keyDef.unique && HasKey(entry.key.data())) return false;
-    std::optional<Split> split = InsertInto(header.root, 0, entry);
-    if (split) {
-        Node root;
-        root.block = Allocate();
-        root.leaf = false;
-        root.entries.push_back(split->up);
-        root.right = split->rightBlock;
-        Store(root);
-        header.root = root.block;
-        ++height;
-        headerDirty = true;
+    std::vector<std::pair<std::uint32_t, std::size_t>> path;
+    std::uint32_t block = header.root;
+    for (std::size_t depth = 0; depth < height; ++depth) {
+        NodeView view(Load(block, depth), layout);
+        std::size_t pos = ChildPos(view, entry.key.data(), entry.recNo);
+        path.emplace_back(block, pos);
+        block = view.Child(pos);
+    }
+    Node node = LoadNode(block, height);
+    auto before = [&](const Entry& e) { return CompareTo(e, entry.key.data(), entry.recNo) < 0; };
+    node.entries.insert(std::partition_point(node.entries.begin(), node.entries.end(), before),
+                        entry);
+    for (;;) {
+        if (node.Count() <= layout.maxKeys) {
+            Store(node);
+            break;
+        }
+        Split split = SplitNode(node);
+        if (path.empty()) {
+            GrowRoot(split);
+            break;
+        }
+        auto [parent, at] = path.back();
+        path.pop_back();
+        node = LoadNode(parent, path.size());
+        node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(at), split.up);
+        node.SetChildAt(at + 1, split.rightBlock);
     }
     if (headerDirty) StoreHeader();
     ++version;
     return true;
 }
 
-std::optional<Split> NdxIndex::Impl::InsertInto(std::uint32_t block, std::size_t depth,
-                                                const Entry& entry) {
-    Node node = LoadNode(block, depth);
-    auto after = [&](const Entry& e) { return CompareTo(e, entry.key.data(), entry.recNo) < 0; };
-    std::size_t pos = std::partition_point(node.entries.begin(), node.entries.end(), after) -
-                      node.entries.begin();
-    if (node.leaf) {
-        node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), entry);
-    } else {
-        std::optional<Split> below = InsertInto(node.ChildAt(pos), depth + 1, entry);
-        if (!below) return std::nullopt;
-        node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), below->up);
-        node.SetChildAt(pos + 1, below->rightBlock);
-    }
-    if (node.Count() <= layout.maxKeys) {
-        Store(node);
-        return std::nullopt;
-    }
-    return SplitNode(node);
+void NdxIndex::Impl::GrowRoot(const Split& split) {
+    Node root;
+    root.block = Allocate();
+    root.leaf = false;
+    root.entries.push_back(split.up);
+    root.right = split.rightBlock;
+    Store(root);
+    header.root = root.block;
+    ++height;
+    headerDirty = true;
 }
 
 // A leaf keeps its first half and hands the rest to a new block. An inner node also
 // hands its middle entry up: that entry's child becomes the left half's last child.
-std::optional<Split> NdxIndex::Impl::SplitNode(Node& node) {
+Split NdxIndex::Impl::SplitNode(Node& node) {
     Node right;
     right.block = Allocate();
     right.leaf = node.leaf;

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -45,6 +44,7 @@ struct NdxIndex::Impl {
     ndx::Node LoadNode(std::uint32_t block, std::size_t depth);
     void Store(const ndx::Node& node);
     std::uint32_t Allocate();
+    void GrowFile();
     void Release(std::uint32_t block);
     void StoreHeader();
     void MeasureHeight();
@@ -54,9 +54,8 @@ struct NdxIndex::Impl {
     bool Insert(const ndx::Entry& entry);
     bool Remove(const ndx::Entry& target);
     bool HasKey(const std::uint8_t* key);
-    std::optional<ndx::Split> InsertInto(std::uint32_t block, std::size_t depth,
-                                         const ndx::Entry& entry);
-    std::optional<ndx::Split> SplitNode(ndx::Node& node);
+    ndx::Split SplitNode(ndx::Node& node);
+    void GrowRoot(const ndx::Split& split);
     bool RemoveIn(ndx::Node& node, std::size_t depth, const ndx::Entry& target);
     bool FixSeparator(ndx::Node& node, std::size_t pos, const ndx::Node& child, std::size_t depth,
                       const ndx::Entry& target);

@@ -39,8 +39,9 @@ class NdxEntries {
 };
 
 struct NdxOptions {
-    // Blocks the cache holds; navigation and updates never re-read a block it holds.
-    std::size_t cacheBlocks = 4096;
+    // Blocks the cache holds (memory is taken as blocks are read, 16 MB at most);
+    // navigation and updates never re-read a block it holds.
+    std::size_t cacheBlocks = 32768;
     // Free bytes on the disk of a file; empty asks the file system.
     std::function<std::uint64_t(const std::string& fileName)> freeSpace;
 };
