@@ -67,6 +67,7 @@ void TForm1::CreateControls() {
     TzGrid1->setGeometry(8, 8, 324, 169);
     TzGrid1->SetColumns({{"User Name", "username", 166, true}, {"Service", "service", 125, true}});
     TzGrid1->SetEditing(false);
+    TzGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TzGrid1->OnDrawDataCell = [this](TTzGrid& grid, QPainter& canvas, const QRect& rect,
                                      const TColumn& field) {
         TzGrid1DrawDataCell(grid, canvas, rect, field);

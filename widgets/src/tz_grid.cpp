@@ -300,6 +300,7 @@ void TTzGrid::mousePressEvent(QMouseEvent* event) {
 void TTzGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     const int row = RowAt(event->position().toPoint().y());
     if (row < 0 || row >= RowCount()) return;
+    if (row != SelectedRow()) SelectRow(row);
     if (editing_ && !columns_.empty() && !columns_[editColumn_].readOnly) {
         BeginEdit(editColumn_, {}, false);
         return;

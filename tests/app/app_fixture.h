@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "kf/application_title.h"
+#include "kf/dates.h"
+#include "kf/dbf.h"
+#include "kf/message_box.h"
+#include "kf/program_dir.h"
+#include "kf/shell.h"
+#include "kf/unit1.h"
+#include "kf/unit2.h"
+#include "record_scrambler.h"
+#include "temp_dir.h"
+
+namespace kf::test {
+
+struct Account {
+    std::string username, password, service, date, days, notes, pw;
+};
+
+// A program folder laid out as the build lays it out, a private temporary folder, and the
+// desktop services (message boxes, opening pages) answered by the test.
+class AppFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        LayProgramFolder();
+        setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        SetProgramDirForTesting(program_.path().string());
+        SetApplicationTitle("Morvale Keyfarer 1.0");
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes_.push_back(r);
+            return MsgResult::Ok;
+        });
+        SetShellOpenHandler([this](const std::string& target) { opened_.push_back(target); });
+        dbf::SetErrorHandler([](int code, const std::string& text) {
+            ADD_FAILURE() << "engine error " << code << ": " << text;
+        });
+        DateLib::SetCentury(true);
+        DateLib::SetTodayForTesting(Today());
+    }
+
+    void TearDown() override {
+        form_.reset();
+        dmod_.reset();
+        SetMessageBoxHandler(nullptr);
+        SetShellOpenHandler(nullptr);
+        SetProgramDirForTesting(std::nullopt);
+        DateLib::SetTodayForTesting(std::nullopt);
+        dbf::SetErrorHandler(nullptr);
+        unsetenv("XDG_RUNTIME_DIR");
+    }
+
+    // The program folder afresh: the script set and the help file from the build.
+    void LayProgramFolder() {
+        namespace fs = std::filesystem;
+        for (const auto& entry : fs::directory_iterator(program_.path())) fs::remove_all(entry);
+        for (const auto& entry : fs::directory_iterator(KF_PROGRAM_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name == "data.idx" || name == "help.hlp" || entry.path().extension() == ".sub")
+                fs::copy_file(entry.path(), program_.path() / name);
+        }
+    }
+
+    static Date Today() {
+        using namespace std::chrono;
+        return Date{year(2024), month(3), day(15)};
+    }
+    static std::string DaysAgo(int n) {
+        using namespace std::chrono;
+        return DateLib::Format(Date{sys_days(Today()) - days(n)});
+    }
+
+    // Writes "data.dbf" with these accounts, scrambled as the program stores them.
+    void MakeTable(const std::vector<Account>& accounts) {
+        Tdmod maker;
+        maker.misdatos.SetDbfFileName(program_.file("data.dbf"));
+        maker.misdatos.SetActive(true);
+        maker.misdatos.SetEncrypt(EncryptProc, DecryptProc);
+        for (const auto& a : accounts) {
+            TTzDbf& t = maker.misdatos;
+            t.ClearRecord();
+            t.SetCField("username", a.username);
+            t.SetCField("password", a.password);
+            t.SetCField("service", a.service);
+            t.SetDField("date", a.date);
+            t.SetCField("days", a.days);
+            t.SetCField("notes", a.notes);
+            t.SetCField("pw", a.pw);
+            t.Append();
+        }
+        maker.misdatos.SetActive(false);
+    }
+
+    // Creates the data module and the main window and runs the start-up.
+    bool Start() {
+        dmod_ = std::make_unique<Tdmod>();
+        form_ = std::make_unique<TForm1>(*dmod_);
+        const bool ok = form_->FormCreate();
+        if (ok) form_->show();
+        return ok;
+    }
+
+    std::string TempFolder() const {
+        return runtime_.file("keyfarer-" + std::to_string(geteuid())) + "/";
+    }
+
+    TempDir program_;
+    TempDir runtime_;
+    std::vector<MessageBoxRequest> boxes_;
+    std::vector<std::string> opened_;
+    std::unique_ptr<Tdmod> dmod_;
+    std::unique_ptr<TForm1> form_;
+};
+
+// Runs `answer` on the next modal dialog, once it is up.
+template <typename Dialog, typename Answer>
+void AnswerNextDialog(Answer answer) {
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(*dialog);
+        }
+    });
+    timer->start();
+}
+
+}  // namespace kf::test

@@ -1,0 +1,117 @@
+#include <QFrame>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "app_fixture.h"
+#include "kf/help.h"
+#include "kf/tz_edit.h"
+#include "kf/tz_grid.h"
+#include "kf/url_label.h"
+
+namespace kf::test {
+namespace {
+
+using MainWindowTest = AppFixture;
+
+TEST_F(MainWindowTest, ControlsAtTheirPlaces) {
+    ASSERT_TRUE(Start());
+    TForm1& f = *form_;
+    EXPECT_EQ(f.size(), QSize(341, 264));
+    EXPECT_EQ(f.minimumSize(), f.maximumSize());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE(std::abs(f.geometry().center().x() - screen.center().x()), 3);
+    EXPECT_TRUE(f.windowFlags() & Qt::WindowContextHelpButtonHint);
+    struct Case {
+        QWidget* control;
+        QRect place;
+        int help;
+    };
+    const Case cases[] = {
+        {f.TzGrid1, {8, 8, 324, 169}, 1},     {f.TzEdit1, {8, 181, 324, 19}, 2},
+        {f.editbutton, {69, 214, 75, 25}, 3}, {f.save, {197, 214, 75, 25}, 4},
+        {f.bajando, {66, 96, 209, 65}, 0},    {f.mensaje, {71, 70, 199, 60}, 0},
+        {f.UrlLabel1, {95, 247, 152, 13}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.control->geometry(), c.place) << c.control->metaObject()->className();
+        if (c.help) {
+            EXPECT_EQ(HelpContextOf(c.control), c.help);
+        }
+    }
+    EXPECT_EQ(f.Image1->pixmap().size(), QSize(198, 59));
+    EXPECT_EQ(f.editbutton->text(), "&Edit List");
+    EXPECT_EQ(f.save->text(), "&Connect");
+    EXPECT_TRUE(f.save->isDefault());
+    EXPECT_EQ(f.bajando->text(), "Actualizing information...");
+    EXPECT_FALSE(f.bajando->isVisible());
+    EXPECT_EQ(f.UrlLabel1->toolTip(), "Click to connect with Morvale website");
+    EXPECT_TRUE(f.TzEdit1->isReadOnly());
+    EXPECT_FALSE(f.TzGrid1->Editing());
+    ASSERT_EQ(f.TzGrid1->Columns().size(), 2u);
+    EXPECT_EQ(f.TzGrid1->Columns()[0].title, "User Name");
+    EXPECT_EQ(f.TzGrid1->Columns()[0].width, 166);
+    EXPECT_EQ(f.TzGrid1->Columns()[1].title, "Service");
+    EXPECT_EQ(f.TzGrid1->Columns()[1].width, 125);
+}
+
+TEST_F(MainWindowTest, AboutLinkOpensTheMakersSite) {
+    ASSERT_TRUE(Start());
+    QTest::mouseClick(form_->UrlLabel1, Qt::LeftButton);
+    ASSERT_EQ(opened_.size(), 1u);
+    EXPECT_EQ(opened_[0].rfind("http://", 0), 0u);
+}
+
+TEST_F(MainWindowTest, NotesFollowTheSelectedRow) {
+    MakeTable({{"a", "", "demo", "", "", "first note", ""},
+               {"b", "", "demo", "", "", "second note", ""}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(form_->TzEdit1->text(), "first note");
+    form_->TzGrid1->SelectRow(1);
+    EXPECT_EQ(form_->TzEdit1->text(), "second note");
+}
+
+// The due highlight, read from the painted pixels of each row's first cell.
+TEST_F(MainWindowTest, DueAccountsArePaintedYellow) {
+    struct Case {
+        std::string days;
+        int ago;  // days since the last connection; negative: in the future
+        bool yellow;
+    };
+    const Case cases[] = {
+        {"60", 44, false},  {"60", 45, true},  {" 7 ", 3, true},   {" 7 ", 2, false},
+        {"6a", 300, false}, {"3", 300, false}, {"60", -50, false}, {"", 300, false},
+    };
+    std::vector<Account> accounts;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        accounts.push_back({"user" + std::to_string(10 + i), "", "demo", DaysAgo(cases[i].ago),
+                            cases[i].days, "", ""});
+    MakeTable(accounts);
+    ASSERT_TRUE(Start());
+    TTzGrid* grid = form_->TzGrid1;
+    ASSERT_EQ(grid->RowCount(), static_cast<int>(std::size(cases)));
+    form_->save->setFocus();  // no focus highlight on the grid
+    const QImage image = grid->viewport()->grab().toImage();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (int column = 0; column < 2; ++column) {
+            const QRect cell = grid->CellRect(static_cast<int>(i), column);
+            const QColor pixel = image.pixelColor(cell.right() - 3, cell.bottom() - 2);
+            EXPECT_EQ(pixel == QColor(255, 255, 0), cases[i].yellow)
+                << "days '" << cases[i].days << "' " << cases[i].ago << " days ago, column "
+                << column;
+        }
+    }
+    // The text of a yellow cell is black.
+    const QRect due = grid->CellRect(1, 0);
+    bool black = false;
+    for (int x = due.left(); x < due.left() + 40; ++x)
+        for (int y = due.top(); y < due.bottom(); ++y)
+            black = black || image.pixelColor(x, y) == QColor(0, 0, 0);
+    EXPECT_TRUE(black);
+}
+
+}  // namespace
+}  // namespace kf::test

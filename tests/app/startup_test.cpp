@@ -1,0 +1,126 @@
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "kf/compress.h"
+#include "kf/keyfarer.h"
+#include "kf/tz_edit.h"
+#include "kf/tz_grid.h"
+
+namespace kf::test {
+namespace {
+
+using StartupTest = AppFixture;
+
+TEST_F(StartupTest, FirstStartCreatesTableAndShowsWelcomeLater) {
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(std::filesystem::file_size(program_.file("data.dbf")), 258u);
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(form_->Timer1->isActive());
+    EXPECT_EQ(form_->Timer1->interval(), 355);
+    QTest::qWait(150);
+    EXPECT_FALSE(form_->mensaje->isVisible());
+    EXPECT_TRUE(form_->TzGrid1->isVisible());
+    QTest::qWait(400);
+    EXPECT_FALSE(form_->Timer1->isActive());
+    EXPECT_TRUE(form_->mensaje->isVisible());
+    EXPECT_FALSE(form_->TzGrid1->isVisible());
+    EXPECT_FALSE(form_->TzEdit1->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), form_->editbutton);
+
+    form_->editbuttonClick();
+    EXPECT_FALSE(form_->mensaje->isVisible());
+    EXPECT_TRUE(form_->TzGrid1->isVisible());
+}
+
+TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
+    MakeTable({{"zed", "p1", "hotmail", DaysAgo(1), "60", "note z", ""},
+               {"amy", "p2", "demo", DaysAgo(1), "", "note a", "secret"}});
+    ASSERT_TRUE(Start());
+    EXPECT_FALSE(form_->Timer1->isActive());
+    EXPECT_EQ(form_->TzGrid1->RowCount(), 2);
+    EXPECT_EQ(form_->windowTitle(), "Morvale Keyfarer 1.0");
+    EXPECT_EQ(form_->PagePath, TempFolder() + "signup.html");
+    std::vector<std::string> services = form_->ServiceList;
+    std::sort(services.begin(), services.end());
+    EXPECT_EQ(services,
+              (std::vector<std::string>{"demo.sub", "github.sub", "hotmail.sub", "yahoo.sub"}));
+    // The pw of the first record in the table's order is the access password.
+    dmod_->misdatos.GoTop();
+    EXPECT_EQ(form_->AccessPassword, TrimControl(dmod_->misdatos.GetCField("pw")));
+}
+
+TEST_F(StartupTest, MissingFilesEndTheProgramWithItsMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempDir&)> damage;
+        std::string text;
+    };
+    const std::string missing =
+        "Some files are missing. Please reinstall the program.\r\nThe program must be closed.";
+    const Case cases[] = {
+        {"no data.idx", [](const TempDir& p) { std::filesystem::remove(p.file("data.idx")); },
+         missing},
+        {"no template entry",
+         [](const TempDir& p) {
+             WriteFileBytes(p.file("other.txt"), "hello");
+             TCompress writer;
+             writer.SetKey(517204938);
+             writer.CompressFiles(p.file("data.idx"), {{p.file("other.txt"), "other.txt"}});
+         },
+         missing},
+        {"no scripts",
+         [](const TempDir& p) {
+             for (const auto& e : std::filesystem::directory_iterator(p.path()))
+                 if (e.path().extension() == ".sub") std::filesystem::remove(e.path());
+         },
+         "There is no connection script available!\r\nThe program must be closed."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayProgramFolder();
+        boxes_.clear();
+        c.damage(program_);
+        EXPECT_EQ(RunKeyfarer(), 0);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, c.text);
+        EXPECT_EQ(boxes_[0].icon, MsgIcon::Error);
+        EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
+        EXPECT_EQ(boxes_[0].caption, "Morvale Keyfarer 1.0");
+        EXPECT_FALSE(std::filesystem::exists(TempFolder() + "index.ndx"));
+    }
+}
+
+TEST_F(StartupTest, SafeGoFallsBackToFirstRecord) {
+    MakeTable({{"a", "", "demo", "", "", "", ""}, {"b", "", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    struct Case {
+        std::int32_t n;
+        std::int64_t expected;
+    };
+    for (Case c : {Case{2, 2}, Case{0, 1}, Case{-5, 1}, Case{3, 1}, Case{1, 1}}) {
+        dmod_->misdatos.Go(2);
+        form_->SafeGo(c.n);
+        EXPECT_EQ(dmod_->misdatos.RecNo(), c.expected) << c.n;
+    }
+}
+
+TEST_F(StartupTest, ClosingRemovesPageExpandedFilesAndIndex) {
+    MakeTable({{"joe", "pw", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    form_->connect();
+    const std::string temp = TempFolder();
+    ASSERT_TRUE(std::filesystem::exists(temp + "signup.html"));
+    ASSERT_TRUE(std::filesystem::exists(temp + "kfconnect.css"));
+    ASSERT_TRUE(std::filesystem::exists(temp + "kfconnect.svg"));
+    form_->close();
+    for (const char* name : {"signup.html", "kfconnect.css", "kfconnect.svg", "index.ndx"})
+        EXPECT_FALSE(std::filesystem::exists(temp + name)) << name;
+    EXPECT_FALSE(dmod_->misdatos.Active());
+}
+
+}  // namespace
+}  // namespace kf::test
