@@ -106,7 +106,7 @@ void TagHTTP::ReadChunks() {
         if (line.empty()) line = ReadLine();  // the line end after a chunk's data
         if (line.empty() && !LastLineComplete()) RaiseSocketError(kMsgBodyIncomplete);
         // A size line with extensions is no number and ends the body.
-        std::string text = Trim("$" + UpperCase(line));
+        std::string text = Trim(std::string(1, '$').append(UpperCase(line)));
         size = ParseHex(std::string_view(text).substr(1)).value_or(-1);
         if (size > 0) ReadBody(body_, size, maxBodySize_);
     } while (size > 0);

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr std::size_t kLineBuffer = 1024;
 constexpr std::size_t kBodyBlock = 8192;
+constexpr auto kPumpInterval = std::chrono::microseconds(500);
 
 // Rounds numerator / denominator to the nearest integer, halves to even.
 std::int64_t RoundHalfEven(std::int64_t numerator, std::int64_t denominator) {
@@ -85,6 +87,11 @@ void TagSocket::ResetState() {
 }
 
 void TagSocket::ProcessMessages() {
+    // A pass of the loop costs a poll of every watched descriptor; a few per millisecond
+    // keep windows and timers just as lively.
+    auto now = std::chrono::steady_clock::now();
+    if (now - lastPump_ < kPumpInterval) return;
+    lastPump_ = now;
     QCoreApplication::processEvents();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -119,6 +120,7 @@ class TagSocket {
     int fd_ = -1;
     int (*closeSocket_)(int) = nullptr;
     bool lastLineComplete_ = false;
+    std::chrono::steady_clock::time_point lastPump_;
 };
 
 }  // namespace kf
