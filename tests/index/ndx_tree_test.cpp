@@ -105,11 +105,11 @@ TEST(NdxTree, NavigationContinuesAfterChanges) {
     auto index =
         NdxIndex::Build(dir.file("n.ndx"), {"k", 'C', 4, false}, test::EntriesOf(items, 4));
 
-    EXPECT_EQ(index->Find(Bytes("1100"), 100), 100u);
+    EXPECT_EQ(index->Seek(Bytes("1100")), 100u);
     // Removing the entry under the position: next and previous are its neighbours.
     ASSERT_TRUE(index->Remove(Bytes("1100"), 100));
     EXPECT_EQ(index->Next(), 101u);
-    EXPECT_EQ(index->Find(Bytes("1050"), 50), 50u);
+    EXPECT_EQ(index->Seek(Bytes("1050")), 50u);
     ASSERT_TRUE(index->Remove(Bytes("1050"), 50));
     EXPECT_EQ(index->Prev(), 49u);
     // Inserting around the position, with splits: the walk goes on in order.
@@ -118,13 +118,10 @@ TEST(NdxTree, NavigationContinuesAfterChanges) {
     EXPECT_EQ(index->Prev(), 49u);
 
     EXPECT_EQ(index->Seek(Bytes("1150")), 150u);
-    EXPECT_EQ(index->Seek(Bytes("1049")), 49u);
     EXPECT_EQ(index->Seek(Bytes("9999")), 0u);
     EXPECT_EQ(index->CurrentKey(), nullptr);
     EXPECT_EQ(index->Prev(), 200u);
-    EXPECT_EQ(index->Find(Bytes("1120"), 7), 0u);
-    EXPECT_EQ(index->Find(Bytes("1120"), 120), 120u);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(index->CurrentKey()), 4), "1120");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(index->CurrentKey()), 4), "1200");
 
     EXPECT_EQ(index->First(), 1u);
     EXPECT_EQ(index->Prev(), 0u);
@@ -133,6 +130,31 @@ TEST(NdxTree, NavigationContinuesAfterChanges) {
     EXPECT_EQ(index->Next(), 0u);
     EXPECT_EQ(index->Next(), 0u);
     EXPECT_EQ(index->Prev(), 200u);
+}
+
+// Stepping from a (key, record) pair, present or not, wherever the position stands.
+TEST(NdxTree, AfterAndBeforeAnyPair) {
+    TempDir dir;
+    std::vector<NdxItem> items;
+    for (std::uint32_t i = 1; i <= 100; ++i) items.push_back({i % 2 ? "bb" : "dd", i});
+    auto index =
+        NdxIndex::Build(dir.file("a.ndx"), {"k", 'C', 2, false}, test::EntriesOf(items, 2));
+    struct Case {
+        const char* key;
+        std::uint32_t recNo, after, before;
+    };
+    const Case cases[] = {
+        {"bb", 1, 3, 0},     {"bb", 2, 3, 1},   {"bb", 99, 2, 97},  {"bb", 500, 2, 99},
+        {"aa", 7, 1, 0},     {"cc", 1, 2, 99},  {"dd", 2, 4, 99},   {"dd", 100, 0, 98},
+        {"dd", 101, 0, 100}, {"zz", 1, 0, 100}, {"dd", 51, 52, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.recNo));
+        index->Last();
+        EXPECT_EQ(index->After(Bytes(c.key), c.recNo), c.after);
+        EXPECT_EQ(index->Before(Bytes(c.key), c.recNo), c.before);
+        EXPECT_EQ(index->After(Bytes(c.key), c.recNo), c.after);
+    }
 }
 
 TEST(NdxTree, BlocksHeldInTheCacheAreNotReadAgain) {

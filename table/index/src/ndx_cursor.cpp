@@ -6,8 +6,11 @@ using ndx::Cursor;
 using ndx::Entry;
 using ndx::NodeView;
 
-bool NdxIndex::Impl::Stale() const {
-    return cursor.version != version;
+// True when the position holds that entry and the tree has not changed since.
+bool NdxIndex::Impl::StandsOn(const std::uint8_t* key, std::uint32_t recNo) const {
+    return cursor.at == Cursor::At::Entry && cursor.version == version &&
+           cursor.current.recNo == recNo &&
+           std::memcmp(cursor.current.key.data(), key, layout.keyLength) == 0;
 }
 
 std::uint32_t NdxIndex::Impl::Enter() {
@@ -100,12 +103,23 @@ std::uint32_t NdxIndex::Impl::Last() {
 std::uint32_t NdxIndex::Impl::Next() {
     if (cursor.at == Cursor::At::Bof) return First();
     if (cursor.at == Cursor::At::Eof) return 0;
-    if (Stale()) {
-        // The entry may be gone; the first entry not below it is then already the next.
-        Entry was = cursor.current;
-        if (!LowerBound(was.key.data(), was.recNo)) return 0;
+    Entry was = cursor.current;
+    return After(was.key.data(), was.recNo);
+}
+
+std::uint32_t NdxIndex::Impl::Prev() {
+    if (cursor.at == Cursor::At::Eof) return Last();
+    if (cursor.at == Cursor::At::Bof) return 0;
+    Entry was = cursor.current;
+    return Before(was.key.data(), was.recNo);
+}
+
+std::uint32_t NdxIndex::Impl::After(const std::uint8_t* key, std::uint32_t recNo) {
+    if (!StandsOn(key, recNo)) {
+        // Without the entry itself, the first entry not below it is already the next one.
+        if (!LowerBound(key, recNo)) return 0;
         NodeView leaf(cursor.leaf.data(), layout);
-        if (ndx::Compare(leaf.Key(cursor.pos), leaf.RecNo(cursor.pos), was.key.data(), was.recNo,
+        if (ndx::Compare(leaf.Key(cursor.pos), leaf.RecNo(cursor.pos), key, recNo,
                          layout.keyLength) != 0)
             return Enter();
     }
@@ -113,15 +127,10 @@ std::uint32_t NdxIndex::Impl::Next() {
     return SettleForward() ? Enter() : 0;
 }
 
-std::uint32_t NdxIndex::Impl::Prev() {
-    if (cursor.at == Cursor::At::Eof) return Last();
-    if (cursor.at == Cursor::At::Bof) return 0;
-    if (Stale()) {
-        // Whether the entry is still there or not, the one before the first entry not
-        // below it is the previous one.
-        Entry was = cursor.current;
-        if (!LowerBound(was.key.data(), was.recNo)) return Last();
-    }
+std::uint32_t NdxIndex::Impl::Before(const std::uint8_t* key, std::uint32_t recNo) {
+    // Whether the entry is there or not, the previous one comes before the first entry
+    // not below it; with no such entry it is the last one.
+    if (!StandsOn(key, recNo) && !LowerBound(key, recNo)) return Last();
     return SettleBackward() ? Enter() : 0;
 }
 

@@ -159,18 +159,12 @@ std::uint32_t NdxIndex::Seek(const std::uint8_t* key) {
     return impl_->LowerBound(key, 0) ? impl_->Enter() : 0;
 }
 
-std::uint32_t NdxIndex::Find(const std::uint8_t* key, std::uint32_t recNo) {
-    // Walking the table in index order asks for the entry the position already holds.
-    const ndx::Cursor& at = impl_->cursor;
-    if (at.at == ndx::Cursor::At::Entry && !impl_->Stale() && at.current.recNo == recNo &&
-        std::memcmp(at.current.key.data(), key, impl_->layout.keyLength) == 0)
-        return recNo;
-    if (!impl_->LowerBound(key, recNo)) return 0;
-    std::uint32_t found = impl_->Enter();
-    return found == recNo &&
-                   std::memcmp(impl_->cursor.current.key.data(), key, impl_->layout.keyLength) == 0
-               ? found
-               : 0;
+std::uint32_t NdxIndex::After(const std::uint8_t* key, std::uint32_t recNo) {
+    return impl_->After(key, recNo);
+}
+
+std::uint32_t NdxIndex::Before(const std::uint8_t* key, std::uint32_t recNo) {
+    return impl_->Before(key, recNo);
 }
 
 const std::uint8_t* NdxIndex::CurrentKey() const {

@@ -71,13 +71,15 @@ struct NdxIndex::Impl {
     std::uint32_t Last();
     std::uint32_t Next();
     std::uint32_t Prev();
+    std::uint32_t After(const std::uint8_t* key, std::uint32_t recNo);
+    std::uint32_t Before(const std::uint8_t* key, std::uint32_t recNo);
+    bool StandsOn(const std::uint8_t* key, std::uint32_t recNo) const;
     bool LowerBound(const std::uint8_t* key, std::uint32_t recNo);
     void DescendLeft(std::uint32_t block);
     void DescendRight(std::uint32_t block);
     bool SettleForward();
     bool SettleBackward();
     std::uint32_t Enter();
-    bool Stale() const;
 
     ndx::BlockFile file;
     ndx::Header header;

@@ -77,8 +77,10 @@ class NdxIndex {
     std::uint32_t Prev();
     // The first entry whose key is not below key.
     std::uint32_t Seek(const std::uint8_t* key);
-    // Exactly that entry; 0 (and the position of the next entry) when it is not there.
-    std::uint32_t Find(const std::uint8_t* key, std::uint32_t recNo);
+    // The entries just after and just before (key, recNo), whether or not it is in the
+    // index: how a table steps on from the record it stands on.
+    std::uint32_t After(const std::uint8_t* key, std::uint32_t recNo);
+    std::uint32_t Before(const std::uint8_t* key, std::uint32_t recNo);
     // Key of the entry reached; null past either end.
     const std::uint8_t* CurrentKey() const;
 
