@@ -13,6 +13,18 @@ class BitReader {
 
     // Makes at least 57 bits available.
     void Refill() {
+        if (io_.Buffered() >= 8) {
+            // Whole bytes that fit below the bits held, in one load.
+            const int bytes = (63 - count_) >> 3;
+            const std::uint8_t* p = io_.BufferedBytes();
+            std::uint64_t v = 0;
+            for (int i = 0; i < 8; ++i) v = (v << 8) | p[i];
+            const int kept = count_ + 8 * bytes;
+            acc_ |= (v >> count_) & ~(~std::uint64_t{0} >> kept);
+            io_.Take(static_cast<std::size_t>(bytes));
+            count_ = kept;
+            return;
+        }
         while (count_ <= 56) {
             acc_ |= static_cast<std::uint64_t>(io_.ReadByte()) << (56 - count_);
             count_ += 8;
@@ -30,8 +42,12 @@ class BitReader {
         count_ -= n;
     }
     std::uint32_t Get(int n) {
-        if (n == 0) return 0;
         Need(n);
+        return Take(n);
+    }
+    // Get without the refill: n (at most 32) bits must be available.
+    std::uint32_t Take(int n) {
+        if (n == 0) return 0;
         auto v = static_cast<std::uint32_t>(acc_ >> (64 - n));
         Skip(n);
         return v;

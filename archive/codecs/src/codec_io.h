@@ -35,6 +35,10 @@ class CodecIo {
         return Refill();
     }
     bool EndOfInput() const { return endOfInput_; }
+    // The buffered input not yet taken, for readers that take several bytes at once.
+    std::size_t Buffered() const { return inEnd_ - inPos_; }
+    const std::uint8_t* BufferedBytes() const { return in_ + inPos_; }
+    void Take(std::size_t n) { inPos_ += n; }
 
     void WriteByte(std::uint8_t c) {
         if (outPos_ >= outLimit_) MakeRoom();

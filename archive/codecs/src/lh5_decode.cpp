@@ -4,6 +4,7 @@
 
 #include "bit_io.h"
 #include "codecs.h"
+#include "history.h"
 #include "kf/codec.h"
 #include "lh5_tables.h"
 
@@ -19,7 +20,7 @@ constexpr int kCountBitsDistance = 4;  // PBIT
 constexpr int kNoSpecial = -1;
 
 struct Lh5Decoder {
-    explicit Lh5Decoder(CodecIo& io) : in(io) {}
+    explicit Lh5Decoder(CodecIo& io) : in(io), out(io) {}
 
     BitReader in;
     std::uint8_t cLen[kLiteralLengths];
@@ -31,10 +32,11 @@ struct Lh5Decoder {
     std::uint16_t ptLeft[2 * kLengthCodes - 1];
     std::uint16_t ptRight[2 * kLengthCodes - 1];
     int ptSymbols = 0;  // the code the pt tables hold now: NT or NP symbols
-    std::uint8_t text[kWindow];
+    History<kWindow, kMaxMatch> out;
 
     void ReadPtLengths(int symbols, int countBits, int special);
     void ReadCLengths();
+    // Both need 16 bits available.
     int DecodeC();
     int DecodePt();
 };
@@ -86,6 +88,7 @@ void Lh5Decoder::ReadCLengths() {
     if (n > kLiteralLengths) throw ELZHBadDecodeTable();
     int i = 0;
     while (i < n) {
+        in.Need(kMaxCodeBits);
         const int c = DecodePt();
         if (c > 2) {
             cLen[i++] = static_cast<std::uint8_t>(c - 2);
@@ -103,7 +106,6 @@ void Lh5Decoder::ReadCLengths() {
 }
 
 int Lh5Decoder::DecodeC() {
-    in.Need(kMaxCodeBits);
     const std::uint32_t view = in.Peek16();
     int c = cTable[view >> (16 - kLiteralTableBits)];
     if (c >= kLiteralLengths) {
@@ -119,7 +121,6 @@ int Lh5Decoder::DecodeC() {
 }
 
 int Lh5Decoder::DecodePt() {
-    in.Need(kMaxCodeBits);
     const std::uint32_t view = in.Peek16();
     int c = ptTable[view >> (16 - kSmallTableBits)];
     if (c >= ptSymbols) {
@@ -140,22 +141,10 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
     if (size <= 0) return;
     auto d = std::make_unique<Lh5Decoder>(io);
     BitReader& in = d->in;
-    std::memset(d->text, ' ', sizeof d->text);
-    std::uint32_t r = 0;          // bytes produced; the ring position is r mod 8192
-    std::uint32_t flushed = 0;    // bytes of the ring already handed to the sink
+    auto& out = d->out;
+    std::memset(out.Initial(), ' ', kWindow);
     std::uint16_t blockLeft = 0;  // a block header of 0 symbols stands for 65536
     std::int64_t left = size;
-    constexpr std::uint32_t kMask = kWindow - 1;
-
-    auto flush = [&] {
-        std::uint32_t from = flushed & kMask;
-        std::uint32_t n = r - flushed;
-        std::uint32_t first = std::min<std::uint32_t>(n, kWindow - from);
-        io.WriteBytes(d->text + from, first);
-        io.WriteBytes(d->text, n - first);
-        flushed = r;
-    };
-
     while (left > 0) {
         if (blockLeft == 0) {
             blockLeft = static_cast<std::uint16_t>(in.Get(16));
@@ -164,23 +153,23 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
             d->ReadPtLengths(kDistanceClasses, kCountBitsDistance, kNoSpecial);
         }
         --blockLeft;
+        // Room for a symbol, a distance class and its extra bits: 16 + 16 + 12.
+        in.Need(44);
         const int c = d->DecodeC();
         if (c < 256) {
-            d->text[r++ & kMask] = static_cast<std::uint8_t>(c);
+            out.Literal(static_cast<std::uint8_t>(c));
             --left;
         } else {
             int length = c - kFirstLength;
             if (length > left) length = static_cast<int>(left);
             const int j = d->DecodePt();
-            const std::uint32_t dist = j == 0 ? 0 : (1u << (j - 1)) + in.Get(j - 1);
-            std::uint32_t from = r - dist - 1;
-            for (int k = 0; k < length; ++k) d->text[r++ & kMask] = d->text[from++ & kMask];
+            const int dist = j <= 1 ? j : (1 << (j - 1)) + static_cast<int>(in.Take(j - 1));
+            out.Copy(dist + 1, length);
             left -= length;
         }
-        // Never more than 4096 + 256 bytes wait, so nothing unflushed is overwritten.
-        if (r - flushed >= kWindow / 2) flush();
+        out.Settle();
     }
-    flush();
+    out.Finish();
 }
 
 }  // namespace kf::codec

@@ -3,6 +3,7 @@
 
 #include "bit_io.h"
 #include "codecs.h"
+#include "history.h"
 #include "lzh_model.h"
 #include "match_finder.h"
 
@@ -14,7 +15,6 @@ constexpr int kWindow = 4096;
 constexpr int kMaxMatch = 60;
 constexpr int kMinMatch = 3;
 constexpr int kFirstLength = 256 - kMinMatch;  // symbol = length + 253
-constexpr int kStart = kWindow - kMaxMatch;    // first ring position written
 
 // The upper six bits of a distance get a prefix code of 3 to 8 bits, shortest for the
 // nearest; the lower six follow as they are.
@@ -46,38 +46,39 @@ struct DistanceCode {
 constexpr DistanceCode kDistance;
 
 struct Decoder {
+    explicit Decoder(CodecIo& io) : out(io) {}
     LzhModel model;
-    std::uint8_t text[kWindow];
+    History<kWindow, kMaxMatch> out;
 };
 
 int DecodeSymbol(LzhModel& model, BitReader& in) {
-    // Weights below 2^15 keep the tree within 22 levels; the refill below is a safety net.
+    // Weights below 2^15 keep the tree within 22 levels, so one refill serves a symbol and its
+    // distance; deeper walks would only cost another refill.
     in.Need(48);
-    std::uint64_t bits = in.PeekAll();
-    int depth = 0;
     int c = model.son[LzhModel::kRoot];
-    while (c < LzhModel::kNodes) {
-        if (depth == 48) {
-            in.Skip(depth);
-            in.Refill();
-            bits = in.PeekAll();
-            depth = 0;
+    for (;;) {
+        std::uint64_t bits = in.PeekAll();
+        int depth = 0;
+        while (c < LzhModel::kNodes && depth < 34) {
+            c = model.son[c + static_cast<int>(bits >> 63)];
+            bits <<= 1;
+            ++depth;
         }
-        c = model.son[c + static_cast<int>(bits >> 63)];
-        bits <<= 1;
-        ++depth;
+        in.Skip(depth);
+        if (c >= LzhModel::kNodes) break;
+        in.Refill();
     }
-    in.Skip(depth);
     c -= LzhModel::kNodes;
     model.Update(c);
     return c;
 }
 
 int DecodeDistance(BitReader& in) {
-    std::uint32_t v = in.Get(8);
+    in.Need(14);
+    std::uint32_t v = in.Take(8);
     int upper = kDistance.decodeUpper[v];
     int extra = kDistance.decodeLen[v] - 2;
-    v = (v << extra) | in.Get(extra);
+    v = (v << extra) | in.Take(extra);
     return (upper << 6) | static_cast<int>(v & 63);
 }
 
@@ -85,32 +86,27 @@ int DecodeDistance(BitReader& in) {
 
 void LzhDecode(CodecIo& io, std::int64_t size) {
     if (size <= 0) return;
-    auto d = std::make_unique<Decoder>();
-    std::fill(d->text, d->text + kStart, ' ');
-    std::fill(d->text + kStart, d->text + kWindow, 0);
+    auto d = std::make_unique<Decoder>(io);
+    // The ring starts at 4036 with spaces before it and zeros in its last 60 places, which a
+    // match reaching back 4037 to 4096 bytes finds.
+    std::fill(d->out.Initial(), d->out.Initial() + kMaxMatch, 0);
+    std::fill(d->out.Initial() + kMaxMatch, d->out.Initial() + kWindow, ' ');
     BitReader in(io);
-    unsigned r = kStart;
     std::int64_t left = size;
     while (left > 0) {
         int c = DecodeSymbol(d->model, in);
         if (c < 256) {
-            d->text[r] = static_cast<std::uint8_t>(c);
-            r = (r + 1) & (kWindow - 1);
-            io.WriteByte(static_cast<std::uint8_t>(c));
+            d->out.Literal(static_cast<std::uint8_t>(c));
             --left;
-            continue;
+        } else {
+            int length = c - kFirstLength;
+            if (length > left) length = static_cast<int>(left);
+            d->out.Copy(DecodeDistance(in) + 1, length);
+            left -= length;
         }
-        int length = c - kFirstLength;
-        if (length > left) length = static_cast<int>(left);
-        unsigned from = r - static_cast<unsigned>(DecodeDistance(in)) - 1;
-        for (int k = 0; k < length; ++k) {
-            std::uint8_t b = d->text[(from + k) & (kWindow - 1)];
-            d->text[r] = b;
-            r = (r + 1) & (kWindow - 1);
-            io.WriteByte(b);
-        }
-        left -= length;
+        d->out.Settle();
     }
+    d->out.Finish();
 }
 
 namespace {

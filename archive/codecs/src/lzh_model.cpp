@@ -5,13 +5,13 @@ namespace kf::codec {
 LzhModel::LzhModel() {
     for (int c = 0; c < kSymbols; ++c) {
         freq[c] = 1;
-        son[c] = static_cast<std::uint16_t>(c + kNodes);
-        prnt[c + kNodes] = static_cast<std::uint16_t>(c);
+        son[c] = c + kNodes;
+        prnt[c + kNodes] = c;
     }
     for (int i = 0, j = kSymbols; j < kNodes; i += 2, ++j) {
-        freq[j] = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
-        son[j] = static_cast<std::uint16_t>(i);
-        prnt[i] = prnt[i + 1] = static_cast<std::uint16_t>(j);
+        freq[j] = freq[i] + freq[i + 1];
+        son[j] = i;
+        prnt[i] = prnt[i + 1] = j;
     }
     freq[kNodes] = 0xFFFF;
     prnt[kRoot] = 0;
@@ -22,13 +22,13 @@ void LzhModel::Rebuild() {
     int j = 0;
     for (int i = 0; i < kNodes; ++i) {
         if (son[i] >= kNodes) {
-            freq[j] = static_cast<std::uint16_t>((freq[i] + 1) / 2);
+            freq[j] = (freq[i] + 1) / 2;
             son[j] = son[i];
             ++j;
         }
     }
     for (int i = 0; j < kNodes; i += 2, ++j) {
-        auto f = static_cast<std::uint16_t>(freq[i] + freq[i + 1]);
+        std::uint32_t f = freq[i] + freq[i + 1];
         int k = j - 1;
         while (f < freq[k]) --k;
         ++k;
@@ -37,33 +37,35 @@ void LzhModel::Rebuild() {
             son[m] = son[m - 1];
         }
         freq[k] = f;
-        son[k] = static_cast<std::uint16_t>(i);
+        son[k] = i;
     }
     for (int i = 0; i < kNodes; ++i) SetParent(son[i], i);
+}
+
+// Adds one to node c's weight. When it now outweighs the next node, the node swaps places with
+// the last node it outweighs, so the order stays sorted; returns where it ends up.
+int LzhModel::Bump(int c) {
+    std::uint32_t k = freq[c] + 1;
+    freq[c] = k;
+    if (k <= freq[c + 1]) return c;
+    int l = c + 1;
+    while (k > freq[l + 1]) ++l;
+    freq[c] = freq[l];
+    freq[l] = k;
+    int i = son[c];
+    SetParent(i, l);
+    int j = son[l];
+    son[l] = i;
+    SetParent(j, c);
+    son[c] = j;
+    return l;
 }
 
 void LzhModel::Update(int symbol) {
     if (freq[kRoot] == kMaxFreq) Rebuild();
     int c = prnt[symbol + kNodes];
-    do {
-        auto k = static_cast<std::uint16_t>(freq[c] + 1);
-        freq[c] = k;
-        if (k > freq[c + 1]) {
-            // Move the node past the run of nodes it now outweighs, keeping the order sorted.
-            int l = c + 1;
-            while (k > freq[l + 1]) ++l;
-            freq[c] = freq[l];
-            freq[l] = k;
-            int i = son[c];
-            SetParent(i, l);
-            int j = son[l];
-            son[l] = static_cast<std::uint16_t>(i);
-            SetParent(j, c);
-            son[c] = static_cast<std::uint16_t>(j);
-            c = l;
-        }
-        c = prnt[c];
-    } while (c != 0);
+    do c = prnt[Bump(c)];
+    while (c != 0);
 }
 
 }  // namespace kf::codec

@@ -11,24 +11,26 @@ class LzhModel {
     static constexpr int kSymbols = 314;             // 256 literals, lengths 3 to 60
     static constexpr int kNodes = 2 * kSymbols - 1;  // 627
     static constexpr int kRoot = kNodes - 1;
-    static constexpr std::uint16_t kMaxFreq = 0x8000;
+    static constexpr std::uint32_t kMaxFreq = 0x8000;
 
     LzhModel();
     void Update(int symbol);
 
     // Node i's children are son[i] and son[i] + 1; son[i] >= kNodes is the leaf of symbol
     // son[i] - kNodes.
-    std::uint16_t son[kNodes];
+    std::uint32_t son[kNodes];
     // Parent of node i; prnt[kNodes + c] is the leaf node of symbol c.
-    std::uint16_t prnt[kNodes + kSymbols];
-    // Node weights, kept in non-decreasing order; freq[kNodes] is a sentinel.
-    std::uint16_t freq[kNodes + 1];
+    std::uint32_t prnt[kNodes + kSymbols];
+    // Node weights, kept in non-decreasing order; freq[kNodes] is a sentinel. They never pass
+    // 0x8000 (16 bits); the wider type is only for speed.
+    std::uint32_t freq[kNodes + 1];
 
   private:
     void Rebuild();
+    int Bump(int c);
     void SetParent(int child, int node) {
-        prnt[child] = static_cast<std::uint16_t>(node);
-        if (child < kNodes) prnt[child + 1] = static_cast<std::uint16_t>(node);
+        prnt[child] = node;
+        if (child < kNodes) prnt[child + 1] = node;
     }
 };
 
