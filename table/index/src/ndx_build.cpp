@@ -15,33 +15,80 @@ using ndx::kBlockSize;
 
 namespace {
 
-// Sorts positions into the entries by key, then record number. The first eight key bytes
-// are compared as one number, which settles most comparisons without touching the keys.
-std::vector<std::uint32_t> SortedOrder(const NdxEntries& entries) {
+// Sorts positions into the entries by key, then record number. Items compare eight key
+// bytes held in the item; runs of items equal there are sorted again on the next eight
+// bytes at which their keys differ, so the keys themselves are seldom touched.
+class KeySorter {
+  public:
+    explicit KeySorter(const NdxEntries& entries) : entries_(entries) {}
+
+    std::vector<std::uint32_t> Order() {
+        items_.resize(entries_.Size());
+        for (std::size_t i = 0; i < items_.size(); ++i)
+            items_[i] = {Word(static_cast<std::uint32_t>(i), 0), static_cast<std::uint32_t>(i)};
+        SortRun(0, items_.size(), 0);
+        std::vector<std::uint32_t> order(items_.size());
+        for (std::size_t i = 0; i < items_.size(); ++i) order[i] = items_[i].index;
+        return order;
+    }
+
+  private:
     struct Item {
-        std::uint64_t prefix;
+        std::uint64_t word;
         std::uint32_t index;
     };
-    std::size_t keyLength = entries.KeyLength();
-    std::size_t head = std::min<std::size_t>(keyLength, 8);
-    std::vector<Item> items(entries.Size());
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        const std::uint8_t* key = entries.Key(i);
-        std::uint64_t prefix = 0;
-        for (std::size_t b = 0; b < 8; ++b) prefix = prefix << 8 | (b < head ? key[b] : 0);
-        items[i] = {prefix, static_cast<std::uint32_t>(i)};
+
+    std::uint64_t Word(std::uint32_t index, std::size_t offset) const {
+        const std::uint8_t* key = entries_.Key(index);
+        std::uint64_t word = 0;
+        for (std::size_t b = offset; b < offset + 8; ++b)
+            word = word << 8 | (b < entries_.KeyLength() ? key[b] : 0);
+        return word;
     }
-    std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        int c =
-            std::memcmp(entries.Key(a.index) + head, entries.Key(b.index) + head, keyLength - head);
-        if (c != 0) return c < 0;
-        return entries.RecNo(a.index) < entries.RecNo(b.index);
-    });
-    std::vector<std::uint32_t> order(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i) order[i] = items[i].index;
-    return order;
-}
+
+    // Items [begin, end) hold the eight key bytes at offset; bytes before it are equal.
+    void SortRun(std::size_t begin, std::size_t end, std::size_t offset) {
+        auto first = items_.begin() + static_cast<std::ptrdiff_t>(begin);
+        auto last = items_.begin() + static_cast<std::ptrdiff_t>(end);
+        std::sort(first, last, [](const Item& a, const Item& b) { return a.word < b.word; });
+        for (std::size_t a = begin; a < end;) {
+            std::size_t b = a + 1;
+            while (b < end && items_[b].word == items_[a].word) ++b;
+            if (b - a > 1) SortTies(a, b, offset + 8);
+            a = b;
+        }
+    }
+
+    void SortTies(std::size_t begin, std::size_t end, std::size_t offset) {
+        std::size_t differ = FirstDifference(begin, end, offset);
+        if (differ >= entries_.KeyLength()) {
+            auto first = items_.begin() + static_cast<std::ptrdiff_t>(begin);
+            auto last = items_.begin() + static_cast<std::ptrdiff_t>(end);
+            std::sort(first, last, [&](const Item& a, const Item& b) {
+                return entries_.RecNo(a.index) < entries_.RecNo(b.index);
+            });
+            return;
+        }
+        for (std::size_t i = begin; i < end; ++i) items_[i].word = Word(items_[i].index, differ);
+        SortRun(begin, end, differ);
+    }
+
+    // The first key byte from offset on where some key of the run differs from the first.
+    std::size_t FirstDifference(std::size_t begin, std::size_t end, std::size_t offset) const {
+        const std::uint8_t* head = entries_.Key(items_[begin].index);
+        std::size_t differ = entries_.KeyLength();
+        for (std::size_t i = begin + 1; i < end && differ > offset; ++i) {
+            const std::uint8_t* key = entries_.Key(items_[i].index);
+            std::size_t b = offset;
+            while (b < differ && key[b] == head[b]) ++b;
+            differ = b;
+        }
+        return differ;
+    }
+
+    const NdxEntries& entries_;
+    std::vector<Item> items_;
+};
 
 // A unique index keeps the first entry of every key.
 void DropDuplicateKeys(const NdxEntries& entries, std::vector<std::uint32_t>& order) {
@@ -153,7 +200,7 @@ std::unique_ptr<NdxIndex> NdxIndex::Build(const std::string& fileName, const Ndx
     ndx::Layout layout{keyDef.keyLength, header.entryLength, header.maxKeys};
     auto file = ndx::BlockFile::Create(fileName, options.cacheBlocks);
     try {
-        std::vector<std::uint32_t> order = SortedOrder(entries);
+        std::vector<std::uint32_t> order = KeySorter(entries).Order();
         if (keyDef.unique) DropDuplicateKeys(entries, order);
         std::size_t leaves =
             std::max<std::size_t>(1, (order.size() + layout.maxKeys - 1) / layout.maxKeys);
