@@ -55,6 +55,7 @@ TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
     setObjectName("Form1");
     MakeFixedDialog(this, 341, 264, true);
     CreateControls();
+    SetUpBaja();
     InstallContextHelp(this);
 }
 

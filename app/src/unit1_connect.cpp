@@ -9,12 +9,11 @@
 #include "kf/shell.h"
 #include "kf/string_scrambler.h"
 #include "kf/unit1.h"
+#include "kf/update_texts.h"
 
 namespace kf {
 namespace {
 
-// The template's entry name in "data.idx", scrambled.
-constexpr char kTemplateEntry[] = "\x8E\x88\xC7\x7C\xCD\xA1\x63\xD3\x99\x7D";
 constexpr const char* kDataIdx = "data.idx";
 const std::string kMissingFiles = "Some files are missing. Please reinstall the program.";
 
@@ -80,7 +79,7 @@ bool TForm1::expandeFiles(bool expand) {
     } catch (const Exception&) {
         // What was listed before the failure is all there is.
     }
-    const std::string name = DESencripta(std::string_view(kTemplateEntry, 10));
+    const std::string name = DESencripta(kStoredTemplateEntry);
     auto entry = std::find_if(ArchiveEntries.begin(), ArchiveEntries.end(),
                               [&](const TEntryLine& line) { return line.text == name; });
     if (entry == ArchiveEntries.end()) return false;
@@ -99,10 +98,6 @@ bool TForm1::expandeFiles(bool expand) {
         PageTemplate.reset();
         return false;
     }
-    return true;
-}
-
-bool TForm1::actualizado() {
     return true;
 }
 

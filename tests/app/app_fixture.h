@@ -33,6 +33,8 @@ class AppFixture : public ::testing::Test {
     void SetUp() override {
         LayProgramFolder();
         setenv("XDG_RUNTIME_DIR", runtime_.path().c_str(), 1);
+        // The update check keeps its last-check date here, not in the user's settings.
+        setenv("XDG_CONFIG_HOME", runtime_.file("config").c_str(), 1);
         SetProgramDirForTesting(program_.path().string());
         SetApplicationTitle("Morvale Keyfarer 1.0");
         SetMessageBoxHandler([this](const MessageBoxRequest& r) {
@@ -56,6 +58,7 @@ class AppFixture : public ::testing::Test {
         DateLib::SetTodayForTesting(std::nullopt);
         dbf::SetErrorHandler(nullptr);
         unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_CONFIG_HOME");
     }
 
     // The program folder afresh: the script set and the help file from the build.

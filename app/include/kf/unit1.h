@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kf/compress.h"
+#include "kf/http/http.h"
 #include "kf/script_merge.h"
 #include "kf/unit2.h"
 
@@ -49,8 +50,13 @@ class TForm1 : public QDialog {
     bool validscript(std::string& file);
     bool expandeFiles(bool expand);
     bool autorizacion();
-    // The script-set update check; for now it always lets the connection go on.
+    // The script-set update check; it always lets the connection go on.
     bool actualizado();
+    // Whether the update check is not yet due.
+    bool nottime();
+    void grabaversion();
+    std::string readRegKey(const std::string& key, const std::string& name);
+    void writeRegKey(const std::string& key, const std::string& name, const std::string& value);
     void editbuttonClick();
 
     Tdmod& dmod;
@@ -65,6 +71,9 @@ class TForm1 : public QDialog {
     TUrlLabel* UrlLabel1;
     QTimer* Timer1;
     TCompress Compress1;
+    TagHTTP baja;
+    // The update server's base address given at start-up; empty for the shipped addresses.
+    std::string UpdateBase;
 
     // Program-wide state.
     std::string AccessPassword;
@@ -88,6 +97,7 @@ class TForm1 : public QDialog {
   private:
     void CreateControls();
     void SetUpCompress();
+    void SetUpBaja();
     void WritePage(const TextLines& lines);
     bool closed_ = false;
 };
