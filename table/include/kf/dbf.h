@@ -1,0 +1,271 @@
+#pragma once
+
+// The table component: TTzDbf and its layers TTzODbf (the table-access operations)
+// and TTzDataSource (the link to data-aware widgets), over the engine of kf/dbf_engine.h.
+//
+// Engine errors follow the engine's error convention (kf/dbf_engine.h): every operation clears
+// the last error, a failure records a code and a text ending in " [<operation>]" and, with
+// error trapping on (the default), calls the error handler, whose default shows "Program
+// halted." and ends the process with the code. Operations return false after a failure (the
+// program ignores the result; tests read it with error trapping off or with a handler).
+//
+// The index plugs in through the seam documented at the top of kf/dbf_engine.h:
+// navigation goes through RecordOrder, Append/Replace/Pack maintain WorkArea::indexes.
+// IndexOn, IndexOnCB, SetIndexTo, SetIndexToCB and SetIndexToLFN join TTzODbf there, and
+// TTzDbf::OpenIndexList (called on open, a no-op for now) opens the IndexList.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kf/dbf_engine.h"
+#include "kf/exception.h"
+
+namespace kf {
+
+// Misuse of the component layer ("Cannot perform this operation on a closed dataset", ...).
+class EOmbrelError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The platform's range error, raised for an invalid DbfFields line.
+class ERangeError : public Exception {
+public:
+    ERangeError() : Exception("Range check error") {}
+};
+
+// Widget notifications: grids and edit boxes implement this and register with the table.
+class TDataLink {
+public:
+    virtual ~TDataLink() = default;
+    // The current record changed (moved, appended, rewritten, packed, recalled, deleted, or the
+    // table opened or closed): show every field again.
+    virtual void RecordMoved() {}
+    // Field values of the current record image changed (SetCField, SetDField, ClearRecord).
+    virtual void FieldsChanged() {}
+};
+
+// The link to data-aware widgets.
+class TTzDataSource {
+public:
+    TTzDataSource() = default;
+    virtual ~TTzDataSource() = default;
+    TTzDataSource(const TTzDataSource&) = delete;
+    TTzDataSource& operator=(const TTzDataSource&) = delete;
+
+    void AddLink(TDataLink* link);
+    void RemoveLink(TDataLink* link);
+
+    // Deletes the current record through the widgets' data set: EOmbrelError when the table is
+    // closed or empty; otherwise OnBeforeDelete, the data set's delete (DoDelete), re-reading
+    // the position, and "record moved" to the widgets.
+    void DeleteCurrent();
+
+    // Stop and restart the widgets' updates around a batch of operations (they nest);
+    // ResumeLinks tells the widgets "record moved" so they show the current record again.
+    void SuspendLinks();
+    void ResumeLinks();
+    bool LinksSuspended() const { return suspended_ > 0; }
+
+    std::function<void()> OnDataChange;    // after every notification the widgets get
+    std::function<void()> OnUpdateData;    // before the data set posts the record (DoPost)
+    std::function<void()> OnBeforeDelete;  // the data set's before-delete event
+
+protected:
+    void NotifyRecordMoved();
+    void NotifyFieldsChanged();
+
+    // What DeleteCurrent needs of the data set.
+    virtual bool DataSetActive() const = 0;
+    virtual std::int64_t GetRecordCount() = 0;
+    virtual bool DoDelete() = 0;
+    virtual void Resync() = 0;
+
+private:
+    std::vector<TDataLink*> links_;
+    int suspended_ = 0;
+};
+
+// A field as the widgets' data set sees it.
+struct TTzField {
+    std::string name;  // lower case
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+    std::uint8_t* slot = nullptr;  // the field's slot in the record image
+};
+
+// Bookmark of the data set: record number and state (2 end of file, 1 beginning, else 0).
+struct TTzBookmark {
+    std::int64_t recNo = 0;
+    int state = 0;
+};
+
+// The table-access layer: the public operations.
+class TTzODbf : public TTzDataSource {
+public:
+    TTzODbf() = default;
+    ~TTzODbf() override = default;
+
+    // ---- Operations the program calls ----
+    bool Append();
+    bool ClearRecord();
+    bool Go(std::int64_t recNo);
+    bool GoTop();
+    bool GoBottom();
+    bool Skip(std::int64_t count = 1);  // skipping, in the controlling order
+    bool RecallRec();
+    bool DeleteRec();                   // writes the deletion flag (the data set's delete)
+    bool Replace();
+    bool SetEncrypt(dbf::ScramblerProc encrypt, dbf::ScramblerProc decrypt);
+    bool Deleted();
+    bool Pack();
+    std::int64_t RecCount();
+    std::int64_t RecNo();
+    bool Eof();
+    bool Bof();
+    bool GetCField(std::string_view name, std::string& text);
+    std::string GetCField(std::string_view name);
+    bool SetCField(std::string_view name, std::string_view text);
+    bool GetDField(std::string_view name, std::string& text);
+    std::string GetDField(std::string_view name);
+    bool SetDField(std::string_view name, std::string_view text);
+    // Not used by the program; the other field types.
+    bool GetLField(std::string_view name, bool& value);
+    bool SetLField(std::string_view name, bool value);
+    bool GetNField(std::string_view name, double& value);
+    bool SetNField(std::string_view name, double value);
+
+    // ---- Field information (n counts from 1) ----
+    int FieldCount();
+    std::string Field(int n);
+    std::uint8_t* FieldAddress(int n);
+    int FieldDec(int n);
+    int FieldLen(int n);
+    char FieldType(int n);
+
+    // ---- Virtual operations the widgets' data set calls ----
+    virtual int BookmarkSize() const { return 4; }
+    virtual std::string GetMField(std::string_view name);  // memo files are not supported: ""
+    virtual int SetToBookmark(const TTzBookmark& bookmark);
+    virtual void ClearFields();
+    virtual TTzBookmark GetBookmark();
+    virtual std::string GetMemo(int n);  // ""
+    std::int64_t GetRecordCount() override;
+    virtual bool IsDeleted();
+    bool DoDelete() override;  // _Delete
+    virtual bool DoFirst();    // _First
+    virtual bool DoInsert();   // _Insert
+    virtual bool DoLast();     // _Last
+    virtual bool DoMoveBy(std::int64_t count);  // _MoveBy
+    virtual bool DoNext();     // _Next
+    virtual bool DoPost();     // _Post
+    virtual bool DoPrior();    // _Prior
+    virtual bool DoRefresh();  // _Refresh
+    virtual bool DoRestore();  // _Restore
+
+    // Lock-failure events (shared mode only): Resolved is the operation's result.
+    using TTzLockFailedEvent = std::function<void(TTzODbf& sender, bool& resolved)>;
+    TTzLockFailedEvent OnALockFailedOnInsert;
+    TTzLockFailedEvent OnRLockFailedOnDelete;
+    TTzLockFailedEvent OnRLockFailedOnPost;
+    TTzLockFailedEvent OnRLockFailedOnRestore;
+
+    bool HideDeletedRecs() const { return hideDeletedRecs_; }
+    void SetHideDeletedRecs(bool on) { hideDeletedRecs_ = on; }
+    // Component messages ("Could not create '%s'", "Lock failed [%s]") are shown only at 2.
+    int MessageLevel() const { return messageLevel_; }
+    void SetMessageLevel(int level) { messageLevel_ = level; }
+
+    bool Active() const { return area_ != 0; }
+    // The component's work area number (0 when closed) and its state, for the index layer.
+    int WorkAreaNumber() const { return area_; }
+    dbf::WorkArea* Area() const { return dbf::Area(area_); }
+
+protected:
+    // Selects the component's work area, clears the error and passes HideDeletedRecs to the
+    // engine; reports "Database is not open [op]" (1103) when there is none.
+    dbf::WorkArea* Enter(const char* op);
+    bool DataSetActive() const override { return Active(); }
+    void Resync() override;
+    void ShowComponentMessage(const std::string& text);
+    // Looks a field up for a typed access; reports the field-lookup errors (code 220).
+    int TypedField(dbf::WorkArea& area, const char* op, std::string_view name, char expected);
+
+    int area_ = 0;
+
+private:
+    bool Locked(dbf::WorkArea& area, bool whole, const TTzLockFailedEvent& onFail,
+                const char* op);
+
+    bool hideDeletedRecs_ = false;
+    int messageLevel_ = 0;
+};
+
+enum class TCreateIndexType { ciNotFound, ciAlways, ciVerifyHeader, ciNever };
+
+// The component that stands for one table file.
+class TTzDbf : public TTzODbf {
+public:
+    explicit TTzDbf(std::string name = {});
+    ~TTzDbf() override;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+
+    bool AutoFixRecCount() const { return autoFixRecCount_; }
+    void SetAutoFixRecCount(bool on) { autoFixRecCount_ = on; }
+    TCreateIndexType CreateIndex() const { return createIndex_; }
+    void SetCreateIndex(TCreateIndexType type) { createIndex_ = type; }
+    bool CreateIfNotFound() const { return createIfNotFound_; }
+    void SetCreateIfNotFound(bool on) { createIfNotFound_ = on; }
+    bool Exclusive() const { return exclusive_; }
+    void SetExclusive(bool on) { exclusive_ = on; }
+    const std::string& DbfFileName() const { return dbfFileName_; }
+    // On an open component: closes and reopens it.
+    void SetDbfFileName(std::string fileName);
+    const std::vector<std::string>& DbfFields() const { return dbfFields_; }
+    void SetDbfFields(std::vector<std::string> lines) { dbfFields_ = std::move(lines); }
+    const std::vector<std::string>& IndexList() const { return indexList_; }
+    void SetIndexList(std::vector<std::string> lines) { indexList_ = std::move(lines); }
+
+    // Opens (creating the file from DbfFields when allowed and missing) or closes the table.
+    // Throws ERangeError for an invalid DbfFields line; other failures are engine errors.
+    void SetActive(bool active);
+
+    // The fields registered with the widgets' data set while open.
+    const std::vector<TTzField>& Fields() const { return fields_; }
+
+    // Index events (wired in by the index layer).
+    std::function<void(const std::string& name, bool& canMake)> OnBeforeMakeIndex;
+    std::function<void(const std::string& name)> OnAfterMakeIndex;
+
+    // The DbfFields lines as a field list: lines with exactly three commas, up to the first one
+    // that has not; parts trimmed; type X skipped. Throws ERangeError for a type other than
+    // C D F L M N, a C length of 255 or more, an N length of 20 or more, N decimals of 16 or
+    // more or above length - 2.
+    static std::vector<dbf::FieldSpec> ParseDbfFields(const std::vector<std::string>& lines);
+
+protected:
+    // Opens the IndexList according to CreateIndex (index seam; the program's list is empty).
+    virtual void OpenIndexList() {}
+
+private:
+    void Open();
+    void Close();
+
+    std::string name_;
+    bool autoFixRecCount_ = false;
+    TCreateIndexType createIndex_ = TCreateIndexType::ciNotFound;
+    bool createIfNotFound_ = true;
+    bool exclusive_ = false;
+    std::string dbfFileName_;
+    std::vector<std::string> dbfFields_;
+    std::vector<std::string> indexList_;
+    std::vector<TTzField> fields_;
+};
+
+}  // namespace kf

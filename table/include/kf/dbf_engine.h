@@ -1,0 +1,319 @@
+#pragma once
+
+// The dBASE table engine: the process-wide work-area
+// table, the engine's error convention and settings, the file format and the engine commands
+// (GO, SKIP, REPLACE, APPEND, DELETE, RECALL, PACK) that the table component of kf/dbf.h drives.
+//
+// Everything here runs on one thread (the program's user-interface thread).
+//
+// ---------------------------------------------------------------------------------------------
+// THE INDEX SEAM (the NDX index is wired in by the index library, table/index/, kf_ndx)
+//
+//  * Navigation never steps through record numbers directly: GoTop, GoBottom and Skip ask
+//    `RecordOrder& OrderOf(WorkArea&)` for the first, last, next or prior record. With no
+//    controlling index that is the physical order (record numbers). An open index implements
+//    `OpenIndex` (a RecordOrder) and becomes the controlling order by setting
+//    `WorkArea::controlling` to it (IndexOn: "makes it the controlling order").
+//    Next/Prior are asked while the area is positioned on a valid record: `area.recNo` is its
+//    number and `area.record` holds its plain (unscrambled) bytes, so an index can compute the
+//    current key from them. They return the record number to read next, 0 for "none".
+//  * `WorkArea::indexes` holds the open indexes of the table (at most kMaxIndexes = 16). The
+//    engine brings all of them up to date:
+//      - AppendRecordCmd: after the new record is written, `KeyAdd(area, recNo)` (area.record
+//        holds the new record, plain).
+//      - ReplaceCmd: when at least one index is open, the record as stored is first read back
+//        into `area.record2` (plain); after the new record is written, `KeyUpdate(area, recNo,
+//        area.record2.data())` for every index (each compares old and new key itself).
+//      - PackCmd: after the records have been moved, `Rebuild(area)` for every index.
+//    Indexes are destroyed (closed) when the table is closed (CloseTable clears the vector).
+//    A failing hook reports its own engine error and returns false; the command then returns
+//    false.
+//  * Operations not built here and left for the index layer: IndexOn, IndexOnCB, SetIndexTo,
+//    SetIndexToCB, SetIndexToLFN, the component's IndexList/CreateIndex handling on open
+//    (see TTzDbf::OpenIndexList in kf/dbf.h, a no-op until then).
+// ---------------------------------------------------------------------------------------------
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kf::dbf {
+
+// ---- Error convention -----------------------------------------------------------------------
+
+// Codes the engine reports itself; any other code is an operating-system file error, given as
+// the DOS/Windows code of the same meaning (2 file not found, 5 access denied, 32 sharing
+// violation, ...).
+enum ErrorCode : int {
+    kErrNone = 0,
+    kErrFileNotFound = 2,
+    kErrPathNotFound = 3,
+    kErrAccessDenied = 5,
+    kErrSharingViolation = 32,
+    kErrLockViolation = 33,
+    kErrRead = 100,
+    kErrShortWrite = 101,
+    kErrRangeCheck = 201,
+    kErrNotDbf = 210,
+    kErrFieldType = 211,
+    kErrRecordRange = 212,
+    kErrShortRead = 213,
+    kErrInUse = 214,
+    kErrNoDatabase = 215,
+    kErrParameter = 220,
+    kErrIndexNotOpen = 221,
+    kErrCorruptIndex = 222,
+    kErrExclusiveRequired = 225,
+    kErrDiskSpace = 227,
+    kErrInternal = 254,
+    kErrInvalidSize = 266,
+    kErrInvalidOperation = 1103,
+    kErrRecordNotLocked = 1200,
+    kErrFileNotLocked = 1201,
+};
+
+// Last error of the engine: the code (0 = none) and its message text.
+int LastError();
+const std::string& LastErrorText();
+// Every engine operation starts with this.
+void ClearError();
+
+// Records a failure (code and text) and, with error trapping on, calls the error handler.
+// Always returns false so that callers can write `return Fail(...)`.
+bool Fail(int code, std::string text);
+
+// Error trapping: on by default. With it off, failures are only recorded.
+bool ErrorTrapping();
+void SetErrorTrapping(bool on);
+
+// Switches error trapping off for its lifetime and restores the previous setting.
+class TrapSuspender {
+public:
+    TrapSuspender() : saved_(ErrorTrapping()) { SetErrorTrapping(false); }
+    ~TrapSuspender() { SetErrorTrapping(saved_); }
+    TrapSuspender(const TrapSuspender&) = delete;
+    TrapSuspender& operator=(const TrapSuspender&) = delete;
+
+private:
+    bool saved_;
+};
+
+// The installable error handler, called with trapping on. Empty = the default handler: a
+// message box titled "Program halted." with the text, a line break and CodeDescription(code),
+// then Halt(code).
+using ErrorHandler = std::function<void(int code, const std::string& text)>;
+void SetErrorHandler(ErrorHandler handler);
+const ErrorHandler& GetErrorHandler();
+
+// "Error # " + code + " (" + CodeText(code) + ")".
+std::string CodeDescription(int code);
+// The fixed description table; "Undefined error" for codes it does not hold.
+std::string CodeText(int code);
+
+// Message boxes go through a hook that the program (or a test) installs; the engine itself
+// uses no user-interface library. Without a hook the box is written to standard error and
+// OK is the answer.
+enum class MessageButtons { Ok, OkCancel };
+// Returns true for OK.
+using MessageBoxHook =
+    std::function<bool(const std::string& title, const std::string& text, MessageButtons)>;
+void SetMessageBoxHook(MessageBoxHook hook);
+bool ShowMessageBox(const std::string& title, const std::string& text,
+                     MessageButtons buttons = MessageButtons::Ok);
+
+// Ends the process with the code as its exit status (POSIX keeps its low 8 bits, so 1103
+// reaches the parent as 79). Open tables are closed first, quietly, so that their headers are
+// up to date and their locks released.
+[[noreturn]] void Halt(int code);
+
+// The operating system's error (errno) as the DOS/Windows code the description table knows.
+int OsErrorCode(int err);
+
+// ---- Settings --------------------------------------------------------------------------------
+// The century setting is the date library's (kf::DateLib::Century()); the date format is the
+// American one (month/day/year with "/").
+struct Settings {
+    bool hideDeleted = false;    // set from the component before each operation
+    bool confirmPack = false;    // "PACK <file>" question before packing
+    bool writeThrough = false;   // flush after every append/rewrite
+    std::uint8_t memoVersion = 0x83;  // version byte of a created table with a memo field
+    int extraVersion1 = -1;      // two version bytes the caller may accept besides dBASE II/III
+    int extraVersion2 = -1;
+};
+Settings& Config();
+
+// ---- Tables ------------------------------------------------------------------------------------
+
+constexpr int kMaxWorkAreas = 33;
+constexpr int kMaxIndexes = 16;
+constexpr int kMaxAliasLength = 64;
+
+// The record scrambler hooks: called on bytes 1..record length - 1 of the raw record.
+using ScramblerProc = void (*)(std::uint8_t* buffer, std::size_t count);
+
+// One entry of a field list for CreateTable.
+struct FieldSpec {
+    std::string name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+};
+
+// A field of an open table.
+struct FieldInfo {
+    std::string name;    // as stored in the descriptor (upper case for tables we create)
+    char type = 'C';     // C D F L M N
+    int length = 0;      // bytes in the record
+    int decimals = 0;
+    int offset = 0;      // in the raw record (the deletion flag is byte 0)
+    int slot = 0;        // offset of the field's slot in the record image
+    int slotSize = 0;
+};
+
+struct WorkArea;
+
+// How navigation walks the table (see THE INDEX SEAM above). Record numbers, 0 = none.
+class RecordOrder {
+public:
+    virtual ~RecordOrder() = default;
+    virtual std::int64_t First(WorkArea& area) = 0;
+    virtual std::int64_t Last(WorkArea& area) = 0;
+    // Relative to the current record (area.recNo, plain bytes in area.record).
+    virtual std::int64_t Next(WorkArea& area) = 0;
+    virtual std::int64_t Prior(WorkArea& area) = 0;
+};
+
+// An open index of a table (implemented by the index layer).
+class OpenIndex : public RecordOrder {
+public:
+    // The new record (plain bytes in area.record) was written as record recNo.
+    virtual bool KeyAdd(WorkArea& area, std::int64_t recNo) = 0;
+    // Record recNo was rewritten; oldRecord holds the plain bytes it had before.
+    virtual bool KeyUpdate(WorkArea& area, std::int64_t recNo, const std::uint8_t* oldRecord) = 0;
+    // The records were moved by Pack: build the index afresh.
+    virtual bool Rebuild(WorkArea& area) = 0;
+};
+
+// The state of one open table (its "work area").
+struct WorkArea {
+    int number = 0;              // 1..33
+    std::string fileName;        // as given (with the ".dbf" extension added when it had none)
+    std::string alias;           // upper case, at most 64 characters
+    int fd = -1;
+    std::uint64_t device = 0, inode = 0;  // identity of the open file
+    std::array<std::uint8_t, 32> prolog{};
+    bool dbase2 = false;         // dBASE II layout (read, and written back in place)
+    bool hasMemo = false;        // bit 7 of the version byte
+    std::vector<FieldInfo> fields;
+    int headerLength = 0;
+    int recordLength = 0;
+    std::int64_t recCount = 0;
+    std::int64_t recNo = 0;      // 0 for an empty table, recCount + 1 at end of file
+    bool bof = true, eof = true;
+    std::vector<std::uint8_t> record;   // raw record buffer (plain after a read)
+    std::vector<std::uint8_t> record2;  // second raw buffer (the stored record for Replace)
+    std::vector<std::uint8_t> image;    // record image (typed fields)
+    std::vector<std::uint8_t> image2;   // second buffer of the same size
+    int writeState = 0;          // 0 closed, 1 unchanged, 2 rewritten, 3 appended
+    bool exclusive = false;
+    ScramblerProc encrypt = nullptr;
+    ScramblerProc decrypt = nullptr;
+    std::set<std::int64_t> lockedRecords;  // shared mode: records this process locked
+    bool fileLocked = false;               // shared mode: table locked for appending
+    // Index seam.
+    std::vector<std::unique_ptr<OpenIndex>> indexes;
+    OpenIndex* controlling = nullptr;  // nullptr: physical order
+
+    // Index of the field (0-based) by name, cut to 10 characters and without regard to case;
+    // -1 when there is none.
+    int FindField(std::string_view name) const;
+};
+
+// ---- Work-area table ---------------------------------------------------------------------------
+
+// Area n (1..33) or nullptr when it is free or out of range.
+WorkArea* Area(int n);
+// The current slot; every engine command works on it.
+int Selected();
+void Select(int n);
+WorkArea* Current();
+
+// USE: "<file>[ EXCLUSIVE][ ALIAS <alias>]" (keywords without regard to case). Opens the table
+// in the lowest free work area, makes it current and positions on the first record (or at end
+// of file with a blank image when empty). Returns the area number, 0 on failure.
+// autoFixRecCount: derive the record count from the file size (a prolog count never brought up to date is repaired).
+int Use(const std::string& command, bool autoFixRecCount);
+// Closes the table of area n (Close table) and frees the slot.
+bool CloseArea(int n);
+// Closes every open table with error trapping off.
+void CloseAll();
+
+// ---- File format -----------------------------------------------------------------------------
+
+// Creates a new table (replacing any file of that name) with prolog, descriptors, terminator,
+// no records, today's date and the end-of-file marker. The new file is written beside the old
+// one and renamed over it, so a failed create leaves an existing file exactly as it was.
+bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& fields);
+
+// Reads record n into area.record and unscrambles it; the current record becomes n.
+bool ReadRecord(WorkArea& area, std::int64_t n);
+// Reads record n into buffer (record length bytes) and unscrambles it; the position is kept.
+bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer);
+// Writes area.record at record n (n > count appends at count + 1).
+bool WriteRecord(WorkArea& area, std::int64_t n);
+bool AppendRecord(WorkArea& area);
+// Writes byte 0 of area.record alone at record n.
+bool WriteDeletionFlag(WorkArea& area, std::int64_t n);
+bool FlushHeader(WorkArea& area);
+// Flush header, close the file, free the buffers and the indexes.
+bool CloseTable(WorkArea& area);
+
+// ---- Record image ----------------------------------------------------------------------------
+
+// Blank image: not deleted, C all spaces at full length, D the empty date text, numbers 0,
+// L false.
+void BlankImage(WorkArea& area);
+// area.record -> area.image.
+void UnpackRecord(WorkArea& area);
+// area.image -> area.record.
+void PackRecord(WorkArea& area);
+
+// Date text <-> stored YYYYMMDD (eight spaces for an empty date).
+std::string DateTextToStorage(std::string_view text);
+std::string StorageToDateText(std::string_view digits);
+// The 6-byte real of N/F slots with decimals.
+void DoubleToReal48(double value, std::uint8_t out[6]);
+double Real48ToDouble(const std::uint8_t in[6]);
+
+// ---- Engine commands on an open work area ------------------------------------------------
+
+RecordOrder& OrderOf(WorkArea& area);
+// Hidden: marked deleted while the hide-deleted setting is on.
+bool IsHidden(const WorkArea& area);
+// End of file: blank image, record number count + 1 (0 when empty), end-of-file flag set.
+void SetEof(WorkArea& area);
+
+bool GoCmd(WorkArea& area, std::int64_t n);
+bool GoTopCmd(WorkArea& area);
+bool GoBottomCmd(WorkArea& area);
+bool SkipCmd(WorkArea& area, std::int64_t n);
+bool ReplaceCmd(WorkArea& area);
+bool AppendCmd(WorkArea& area);
+bool DeleteCmd(WorkArea& area);
+bool RecallCmd(WorkArea& area);
+bool PackCmd(WorkArea& area);
+
+// Shared mode record and file locks (byte-range locks on the table file); with the table
+// opened exclusively they succeed at once.
+bool LockRecord(WorkArea& area, std::int64_t n);
+void UnlockRecord(WorkArea& area, std::int64_t n);
+bool LockFile(WorkArea& area);
+void UnlockFile(WorkArea& area);
+
+}  // namespace kf::dbf

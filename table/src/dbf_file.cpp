@@ -1,0 +1,570 @@
+// The bytes of a table file and the low-level record input and output.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "kf/dates.h"
+#include "kf/dbf_engine.h"
+#include "table_internal.h"
+
+namespace kf::dbf {
+
+using detail::PutU16;
+using detail::PutU32;
+using detail::U16;
+using detail::U32;
+
+namespace detail {
+
+ssize_t ReadAt(int fd, void* buffer, std::size_t count, std::int64_t offset) {
+    auto* p = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t got = ::pread(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+ssize_t WriteAt(int fd, const void* buffer, std::size_t count, std::int64_t offset) {
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        ssize_t put = ::pwrite(fd, p + done, count - done, static_cast<off_t>(offset + done));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            if (done > 0 && errno == ENOSPC) break;
+            return -1;
+        }
+        if (put == 0) break;
+        done += static_cast<std::size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+std::string BaseName(const std::string& fileName) {
+    auto slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+std::string UpperCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+std::string Trim(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+// Today's date in prolog bytes 1..3 (dBASE III) or 3..5 (dBASE II) and the record count.
+void StampProlog(WorkArea& area) {
+    Date today = DateLib::Today();
+    int year = static_cast<int>(today.year());
+    auto month = static_cast<std::uint8_t>(static_cast<unsigned>(today.month()));
+    auto day = static_cast<std::uint8_t>(static_cast<unsigned>(today.day()));
+    auto& p = area.prolog;
+    if (area.dbase2) {
+        PutU16(&p[1], static_cast<std::uint32_t>(std::min<std::int64_t>(area.recCount, 0xFFFF)));
+        p[3] = month;
+        p[4] = day;
+        p[5] = static_cast<std::uint8_t>(((year % 100) + 100) % 100);
+    } else {
+        p[1] = static_cast<std::uint8_t>(std::clamp(year - 1900, 0, 255));
+        p[2] = month;
+        p[3] = day;
+        PutU32(&p[4], static_cast<std::uint32_t>(area.recCount));
+    }
+}
+
+int FileErrorCode(int err, const std::string& fileName) {
+    if (err == ENOENT) {
+        // A missing folder is "path not found", a missing file "file not found".
+        auto slash = fileName.find_last_of('/');
+        if (slash != std::string::npos) {
+            std::string folder = slash == 0 ? "/" : fileName.substr(0, slash);
+            struct stat st {};
+            if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return kErrPathNotFound;
+        }
+    }
+    return OsErrorCode(err);
+}
+
+bool IsValidType(char type) {
+    return type == 'C' || type == 'D' || type == 'F' || type == 'L' || type == 'M' || type == 'N';
+}
+
+void Scramble(ScramblerProc proc, WorkArea& area, std::uint8_t* buffer) {
+    if (proc && area.recordLength > 1)
+        proc(buffer + 1, static_cast<std::size_t>(area.recordLength - 1));
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::BaseName;
+using detail::ReadAt;
+using detail::WriteAt;
+
+std::int64_t RecordPos(const WorkArea& area, std::int64_t n) {
+    return static_cast<std::int64_t>(area.headerLength) + (n - 1) * area.recordLength;
+}
+
+std::string NotDbase(const std::string& name, const std::string& reason) {
+    return name + " is not a dBASE database." + " (" + reason + ") [USE/OpenDBF]";
+}
+
+// Sizes the image slots and the buffers after the fields are known.
+void LayOut(WorkArea& area) {
+    int at = 1;
+    for (auto& f : area.fields) {
+        switch (f.type) {
+            case 'C': f.slotSize = 1 + f.length; break;
+            case 'D': f.slotSize = 1 + 10; break;
+            case 'N': f.slotSize = f.decimals == 0 ? 4 : 6; break;
+            case 'F': f.slotSize = 6; break;
+            case 'L': f.slotSize = 1; break;
+            default: f.slotSize = 4; break;  // M
+        }
+        f.slot = at;
+        at += f.slotSize;
+    }
+    area.image.assign(static_cast<std::size_t>(at), 0);
+    area.image2.assign(static_cast<std::size_t>(at), 0);
+    area.record.assign(static_cast<std::size_t>(area.recordLength), ' ');
+    area.record2.assign(static_cast<std::size_t>(area.recordLength), ' ');
+}
+
+// Reads the dBASE II header (count in 2 bytes at 1, 16-byte descriptors from 8, 521 bytes).
+bool ReadDbase2Header(WorkArea& area, std::int64_t fileSize) {
+    const std::string& name = area.fileName;
+    if (fileSize <= 520)
+        return Fail(kErrNotDbf,
+                    name + " is not a dBASE database." + "(" + "Header is less than 521 bytes" +
+                        ") [Use/OpenDBF]");
+    std::uint8_t header[521];
+    ssize_t got = ReadAt(area.fd, header, sizeof header, 0);
+    if (got != static_cast<ssize_t>(sizeof header))
+        return Fail(got < 0 ? OsErrorCode(errno) : kErrRead,
+                    "Error reading " + name + " [Use/OpenDbf]");
+    int count = -1;
+    for (int i = 0; i <= 32; ++i) {
+        if (header[8 + 16 * i] == 0x0D) {
+            count = i;
+            break;
+        }
+    }
+    if (count <= 0)
+        return Fail(kErrNotDbf, BaseName(name) + " is not a dBASE database." + "(" +
+                                    "Number of fields is out of range" + ") [Use/OpenDbf]");
+    area.dbase2 = true;
+    area.headerLength = 521;
+    area.recordLength = U16(&header[6]);
+    area.recCount = U16(&header[1]);
+    int offset = 1;
+    for (int i = 0; i < count; ++i) {
+        const std::uint8_t* d = &header[8 + 16 * i];
+        FieldInfo f;
+        std::size_t len = 0;
+        while (len < 11 && d[len] != 0) ++len;
+        f.name.assign(reinterpret_cast<const char*>(d), len);
+        f.type = static_cast<char>(d[11]);
+        f.length = d[12];
+        f.decimals = d[15];
+        if (!detail::IsValidType(f.type))
+            return Fail(kErrFieldType, "Field: " + f.name + " [" + std::string(1, f.type) +
+                                           "] in " + name + " is not a valid field type");
+        f.offset = offset;
+        offset += f.length;
+        area.fields.push_back(std::move(f));
+    }
+    return true;
+}
+
+bool ReadDbase3Header(WorkArea& area) {
+    const std::string& name = area.fileName;
+    const auto& p = area.prolog;
+    int headerLength = U16(&p[8]);
+    int fieldCount = headerLength > 32 ? (headerLength - 32) / 32 : 0;
+    if (fieldCount % 256 == 0)
+        return Fail(kErrNotDbf, BaseName(name) + " is not a dBASE database." + " (" +
+                                    "Number of fields is out of range" + ") [Use/OpenDbf]");
+    area.hasMemo = (p[0] & 0x80) != 0;
+    std::vector<std::uint8_t> descriptors(static_cast<std::size_t>(headerLength - 32));
+    ssize_t got = ReadAt(area.fd, descriptors.data(), descriptors.size(), 32);
+    if (got != static_cast<ssize_t>(descriptors.size()))
+        return Fail(got < 0 ? OsErrorCode(errno) : kErrRead,
+                    "Error reading " + name + " [Use/OpenDbf]");
+    int offset = 1;
+    for (int i = 0; i < fieldCount; ++i) {
+        const std::uint8_t* d = &descriptors[static_cast<std::size_t>(32 * i)];
+        if (d[0] == 0x0D) break;  // a terminator before the header's end: padding follows
+        FieldInfo f;
+        std::size_t len = 0;
+        while (len < 11 && d[len] != 0) ++len;
+        f.name.assign(reinterpret_cast<const char*>(d), len);
+        f.type = static_cast<char>(d[11]);
+        f.length = d[16];
+        f.decimals = d[17];
+        if (!detail::IsValidType(f.type))
+            return Fail(kErrFieldType, "Field: " + f.name + " [" + std::string(1, f.type) +
+                                           "] in " + name + " is not a valid field type");
+        f.offset = offset;
+        offset += f.length;
+        area.fields.push_back(std::move(f));
+    }
+    if (area.fields.empty())
+        return Fail(kErrNotDbf, BaseName(name) + " is not a dBASE database." + " (" +
+                                    "Number of fields is out of range" + ") [Use/OpenDbf]");
+    area.headerLength = headerLength;
+    area.recordLength = U16(&p[10]);
+    area.recCount = U32(&p[4]);
+    if (headerLength < 32 + 32 * static_cast<int>(area.fields.size()) + 1)
+        return Fail(kErrNotDbf, NotDbase(name, "Header is shorter than its field descriptors"));
+    return true;
+}
+
+}  // namespace
+
+// ---- Create ------------------------------------------------------------------------------------
+
+bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& specs) {
+    ClearError();
+    const std::string definitionError = "Invalid dBASE field definition [CreateDBF]";
+    std::vector<FieldSpec> fields;
+    bool memo = false;
+    long recordLength = 1;
+    for (const FieldSpec& in : specs) {
+        FieldSpec f;
+        // Name: trailing blanks off, at most 10 characters, leading blanks off, upper case.
+        std::string name = in.name;
+        while (!name.empty() && name.back() == ' ') name.pop_back();
+        if (name.size() > 10) name.resize(10);
+        name.erase(0, name.find_first_not_of(' ') == std::string::npos
+                          ? name.size()
+                          : name.find_first_not_of(' '));
+        if (name.empty()) return Fail(kErrParameter, "Empty field name [CreateDbf(" + fileName + ")]");
+        f.name = detail::UpperCase(name);
+        f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(in.type)));
+        f.length = in.length;
+        f.decimals = in.decimals;
+        switch (f.type) {
+            case 'D': f.length = 8; break;
+            case 'L': f.length = 1; break;
+            case 'M': f.length = 10; memo = true; break;
+            case 'C':
+            case 'F':
+            case 'N':
+                if (f.length <= 0 || f.length > 255) return Fail(kErrFieldType, definitionError);
+                break;
+            default: return Fail(kErrFieldType, definitionError);
+        }
+        if (f.type != 'N' && f.type != 'F') f.decimals = 0;
+        if (f.decimals < 0 || f.decimals > 255) return Fail(kErrFieldType, definitionError);
+        recordLength += f.length;
+        fields.push_back(std::move(f));
+    }
+    // The counts must fit the header's fields (and be readable again: 1..255 fields).
+    if (fields.empty() || fields.size() > 255 || recordLength > 0xFFFF)
+        return Fail(kErrFieldType, definitionError);
+
+    const int n = static_cast<int>(fields.size());
+    const int headerLength = 32 * n + 33;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(headerLength) + 1, 0);
+    bytes[static_cast<std::size_t>(32 + 32 * n)] = 0x0D;
+    PutU16(&bytes[8], static_cast<std::uint32_t>(headerLength));
+    PutU16(&bytes[10], static_cast<std::uint32_t>(recordLength));
+    for (int i = 0; i < n; ++i) {
+        std::uint8_t* d = &bytes[static_cast<std::size_t>(32 + 32 * i)];
+        std::memcpy(d, fields[i].name.data(), fields[i].name.size());
+        d[11] = static_cast<std::uint8_t>(fields[i].type);
+        d[16] = static_cast<std::uint8_t>(fields[i].length);
+        d[17] = static_cast<std::uint8_t>(fields[i].decimals);
+    }
+    bytes[0] = memo ? Config().memoVersion : 3;
+
+    // Close table of a fresh file (count 0, write state 3): the date is stamped and the
+    // end-of-file marker follows the header.
+    WorkArea stamp;
+    std::copy_n(bytes.begin(), 32, stamp.prolog.begin());
+    stamp.recCount = 0;
+    detail::StampProlog(stamp);
+    std::copy_n(stamp.prolog.begin(), 32, bytes.begin());
+    bytes[static_cast<std::size_t>(headerLength)] = 0x1A;
+
+    const std::string writeError = "Error writing " + fileName + ". [CreateDbf]";
+
+    // A table open in a work area of this process, or held by another opener, is not replaced.
+    struct stat st {};
+    bool exists = ::stat(fileName.c_str(), &st) == 0;
+    if (exists) {
+        for (int a = 1; a <= kMaxWorkAreas; ++a) {
+            WorkArea* w = Area(a);
+            if (w && w->device == static_cast<std::uint64_t>(st.st_dev) &&
+                w->inode == static_cast<std::uint64_t>(st.st_ino))
+                return Fail(kErrSharingViolation, writeError);
+        }
+    }
+    int guard = exists ? ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    if (guard >= 0 && ::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(guard);
+        return Fail(OsErrorCode(err), writeError);
+    }
+    auto release = [&] {
+        if (guard >= 0) ::close(guard);
+        guard = -1;
+    };
+
+    // Written beside the target and renamed over it: a failure leaves the old file untouched.
+    std::string temp = fileName + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        int err = errno;
+        release();
+        return Fail(detail::FileErrorCode(err, fileName), writeError);
+    }
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    ssize_t put = WriteAt(fd, bytes.data(), bytes.size(), 0);
+    int err = errno;
+    bool ok = put == static_cast<ssize_t>(bytes.size());
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        err = errno;
+        put = -1;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        err = errno;
+        put = -1;
+    }
+    if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) {
+        ok = false;
+        err = errno;
+        put = -1;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        release();
+        return Fail(put >= 0 ? kErrShortWrite : OsErrorCode(err), writeError);
+    }
+    release();
+    return true;
+}
+
+// ---- Open --------------------------------------------------------------------------------------
+
+bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
+    const std::string& name = area.fileName;
+    const std::string openError = "Failure to open " + name + " [USE/OpenDbf]";
+    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return Fail(detail::FileErrorCode(errno, name), openError);
+    // Exclusive denies every other opener; shared openers only keep exclusive ones out.
+    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        int err = errno;
+        ::close(fd);
+        return Fail(OsErrorCode(err), openError);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail(kErrAccessDenied, openError);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    area.fd = fd;
+    area.device = static_cast<std::uint64_t>(st.st_dev);
+    area.inode = static_cast<std::uint64_t>(st.st_ino);
+    area.exclusive = exclusive;
+    auto failClosed = [&area] {
+        ::close(area.fd);
+        area.fd = -1;
+        area.fields.clear();
+        return false;
+    };
+
+    ssize_t got = detail::ReadAt(fd, area.prolog.data(), 32, 0);
+    if (got < 0) {
+        Fail(OsErrorCode(errno), "Error reading " + name + " [Use/OpenDbf]");
+        return failClosed();
+    }
+    if (got < 32) {
+        Fail(kErrNotDbf, NotDbase(name, "Prolog is less than 32 bytes"));
+        return failClosed();
+    }
+    const std::uint8_t version = area.prolog[0];
+    int low = version & 7;
+    int signedLow = low >= 4 ? low - 8 : low;
+    bool accepted = signedLow > 1 || version == Config().extraVersion1 ||
+                    version == Config().extraVersion2;
+    if (!accepted) {
+        Fail(kErrNotDbf, name + " is not a dBASE database." + "(" + "Invalid version byte" +
+                             ")+ [USE/OpenDBF]");
+        return failClosed();
+    }
+    bool ok = low == 2 ? ReadDbase2Header(area, st.st_size) : ReadDbase3Header(area);
+    if (!ok) return failClosed();
+
+    int fieldBytes = 1;
+    for (const auto& f : area.fields) fieldBytes += f.length;
+    if (area.recordLength == 0) {
+        Fail(kErrNotDbf, NotDbase(name, "Record length is zero"));
+        return failClosed();
+    }
+    if (area.recordLength < fieldBytes) {
+        Fail(kErrNotDbf, NotDbase(name, "Record length is less than its fields"));
+        return failClosed();
+    }
+    if (autoFixRecCount) {
+        std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
+        area.recCount = body > 0 ? std::min<std::int64_t>(body / area.recordLength, 0xFFFFFFFFll) : 0;
+    }
+    LayOut(area);
+    if (area.recCount == 0) {
+        area.recNo = 0;
+        area.bof = area.eof = true;
+    } else {
+        area.recNo = 1;
+        area.bof = area.eof = false;
+    }
+    area.writeState = 1;
+    return true;
+}
+
+// ---- Records -----------------------------------------------------------------------------------
+
+bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
+    if (n < 1 || n > area.recCount)
+        return Fail(kErrRecordRange, "Invalid record number = " + std::to_string(n) + " (" +
+                                         area.fileName + ")  [GetDbfRecord]");
+    ssize_t got = detail::ReadAt(area.fd, buffer, static_cast<std::size_t>(area.recordLength),
+                                 RecordPos(area, n));
+    if (got != area.recordLength)
+        return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead,
+                    "File:  " + area.fileName + "  [GetDbfRecord]");
+    detail::Scramble(area.decrypt, area, buffer);
+    return true;
+}
+
+bool ReadRecord(WorkArea& area, std::int64_t n) {
+    if (n >= 1 && n <= area.recCount) area.bof = area.eof = false;
+    if (!ReadRecordInto(area, n, area.record.data())) return false;
+    area.recNo = n;
+    return true;
+}
+
+namespace detail {
+
+bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, const std::string& failText) {
+    Scramble(area.encrypt, area, buffer);
+    ssize_t put = WriteAt(area.fd, buffer, static_cast<std::size_t>(area.recordLength),
+                          RecordPos(area, n));
+    int err = errno;
+    Scramble(area.decrypt, area, buffer);
+    if (put != area.recordLength) return Fail(put < 0 ? OsErrorCode(err) : kErrShortWrite, failText);
+    return true;
+}
+
+}  // namespace detail
+
+bool WriteRecord(WorkArea& area, std::int64_t n) {
+    const std::string failText = "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]";
+    if (area.fd < 0) return Fail(103, failText);
+    if (n < 1) return Fail(kErrRecordRange, failText);
+    bool append = n > area.recCount;
+    if (append) {
+        if (area.recCount >= 0xFFFFFFFFll) return Fail(kErrRecordRange, failText);
+        n = area.recCount + 1;
+    }
+    if (!detail::PutRecord(area, n, area.record.data(), failText)) return false;
+    if (append) {
+        area.recCount = n;
+        area.recNo = n;
+        area.writeState = 3;
+        if (Config().writeThrough) return FlushHeader(area);
+    } else {
+        if (area.writeState < 2) area.writeState = 2;
+        if (Config().writeThrough && ::fdatasync(area.fd) != 0)
+            return Fail(OsErrorCode(errno), "Unable to flush file [FlushFile]");
+    }
+    return true;
+}
+
+bool AppendRecord(WorkArea& area) { return WriteRecord(area, area.recCount + 1); }
+
+bool WriteDeletionFlag(WorkArea& area, std::int64_t n) {
+    const std::string failText = "File:  " + area.fileName + " [DeleteRec/RecallRec]";
+    if (area.fd < 0) return Fail(103, failText);
+    if (n < 1 || n > area.recCount) return Fail(kErrRecordRange, failText);
+    ssize_t put = detail::WriteAt(area.fd, area.record.data(), 1, RecordPos(area, n));
+    if (put != 1) return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+    if (area.writeState < 2) area.writeState = 2;
+    if (Config().writeThrough && ::fdatasync(area.fd) != 0)
+        return Fail(OsErrorCode(errno), "Unable to flush file [FlushFile]");
+    return true;
+}
+
+bool FlushHeader(WorkArea& area) {
+    if (area.fd < 0) return true;
+    if (area.writeState != 2 && area.writeState != 3) return true;
+    const std::string failText = "File:  " + area.fileName + " [FlushFile]";
+    detail::StampProlog(area);
+    std::size_t prologBytes = area.dbase2 ? 6 : 8;
+    ssize_t put = detail::WriteAt(area.fd, area.prolog.data(), prologBytes, 0);
+    if (put != static_cast<ssize_t>(prologBytes))
+        return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+    if (area.writeState == 3) {
+        const std::uint8_t eof = 0x1A;
+        put = detail::WriteAt(area.fd, &eof, 1, RecordPos(area, area.recCount + 1));
+        if (put != 1) return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+    }
+    area.writeState = 1;
+    if (::fdatasync(area.fd) != 0) return Fail(OsErrorCode(errno), "Unable to flush file [FlushFile]");
+    return true;
+}
+
+bool CloseTable(WorkArea& area) {
+    if (area.fd < 0) return true;
+    bool ok = FlushHeader(area);
+    area.indexes.clear();
+    area.controlling = nullptr;
+    int rc = ::close(area.fd);
+    int err = errno;
+    area.fd = -1;
+    area.writeState = 0;
+    area.lockedRecords.clear();
+    area.fileLocked = false;
+    area.record.clear();
+    area.record2.clear();
+    area.image.clear();
+    area.image2.clear();
+    area.encrypt = area.decrypt = nullptr;
+    if (rc != 0 && ok)
+        return Fail(OsErrorCode(err),
+                    "File:  " + area.fileName + " [CloseDbf(" + area.fileName + ")]");
+    return ok;
+}
+
+}  // namespace kf::dbf

@@ -1,0 +1,407 @@
+// The work-area table, USE, and the engine commands that navigate and change a table.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "kf/dbf_engine.h"
+#include "table_internal.h"
+
+namespace kf::dbf {
+namespace {
+
+struct Engine {
+    std::array<std::unique_ptr<WorkArea>, kMaxWorkAreas + 1> areas;  // [0] unused
+    int selected = 1;
+    Settings settings;
+};
+
+Engine& E() {
+    static Engine engine;
+    return engine;
+}
+
+// Physical order: record numbers.
+class PhysicalOrder final : public RecordOrder {
+public:
+    std::int64_t First(WorkArea& a) override { return a.recCount > 0 ? 1 : 0; }
+    std::int64_t Last(WorkArea& a) override { return a.recCount; }
+    std::int64_t Next(WorkArea& a) override { return a.recNo < a.recCount ? a.recNo + 1 : 0; }
+    std::int64_t Prior(WorkArea& a) override {
+        return a.recNo > 1 && a.recNo <= a.recCount ? a.recNo - 1 : 0;
+    }
+};
+
+PhysicalOrder g_physical;
+
+std::string Quoted(const WorkArea& a) { return "Database \"" + a.alias + "\""; }
+
+// Reads record n and unpacks it into the image.
+bool Visit(WorkArea& area, std::int64_t n) {
+    if (!ReadRecord(area, n)) return false;
+    UnpackRecord(area);
+    return true;
+}
+
+// Both flags set, as for an empty table (nothing visible in the order).
+void SetNothing(WorkArea& area) {
+    SetEof(area);
+    area.bof = true;
+}
+
+// Byte-range locks of shared mode, far beyond any record (they guard nothing by themselves).
+constexpr off_t kLockBase = 0x40000000;
+
+bool RangeLock(int fd, short type, off_t start, off_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+bool EndsWithWord(const std::string& upper, const std::string& word) {
+    return upper.size() > word.size() &&
+           upper.compare(upper.size() - word.size(), word.size(), word) == 0;
+}
+
+}  // namespace
+
+Settings& Config() { return E().settings; }
+
+WorkArea* Area(int n) {
+    if (n < 1 || n > kMaxWorkAreas) return nullptr;
+    return E().areas[static_cast<std::size_t>(n)].get();
+}
+
+int Selected() { return E().selected; }
+void Select(int n) {
+    if (n >= 1 && n <= kMaxWorkAreas) E().selected = n;
+}
+WorkArea* Current() { return Area(E().selected); }
+
+RecordOrder& OrderOf(WorkArea& area) {
+    if (area.controlling) return *area.controlling;
+    return g_physical;
+}
+
+bool IsHidden(const WorkArea& area) {
+    return Config().hideDeleted && !area.image.empty() && area.image[0] != 0;
+}
+
+void SetEof(WorkArea& area) {
+    BlankImage(area);
+    area.recNo = area.recCount == 0 ? 0 : area.recCount + 1;
+    area.eof = true;
+    area.bof = area.recCount == 0;
+}
+
+// ---- USE ---------------------------------------------------------------------------------------
+
+int Use(const std::string& command, bool autoFixRecCount) {
+    ClearError();
+    std::string rest = detail::Trim(command);
+    bool exclusive = false;
+    std::string alias;
+    for (;;) {
+        std::string upper = detail::UpperCase(rest);
+        if (EndsWithWord(upper, " EXCLUSIVE")) {
+            exclusive = true;
+            rest = detail::Trim(rest.substr(0, rest.size() - 10));
+            continue;
+        }
+        auto at = upper.rfind(" ALIAS ");
+        if (alias.empty() && at != std::string::npos) {
+            std::string word = detail::Trim(rest.substr(at + 7));
+            if (!word.empty() && word.find(' ') == std::string::npos) {
+                alias = word;
+                rest = detail::Trim(rest.substr(0, at));
+                continue;
+            }
+        }
+        break;
+    }
+    // The file name keeps its case (file names are case-sensitive here); it gets ".dbf" when
+    // its last component has no extension.
+    std::string fileName = rest;
+    std::string base = detail::BaseName(fileName);
+    if (!base.empty() && base.find('.') == std::string::npos) fileName += ".dbf";
+    if (alias.empty()) {
+        alias = detail::BaseName(fileName);
+        if (auto dot = alias.rfind('.'); dot != std::string::npos && dot > 0) alias.resize(dot);
+    }
+    alias = detail::UpperCase(alias);
+    if (alias.size() > static_cast<std::size_t>(kMaxAliasLength))
+        alias.resize(static_cast<std::size_t>(kMaxAliasLength));
+
+    // The file must not be open in another work area.
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) == 0) {
+        for (int a = 1; a <= kMaxWorkAreas; ++a) {
+            WorkArea* w = Area(a);
+            if (!w || w->device != static_cast<std::uint64_t>(st.st_dev) ||
+                w->inode != static_cast<std::uint64_t>(st.st_ino))
+                continue;
+            if (w->exclusive || exclusive) {
+                Fail(kErrSharingViolation, "Failure to open " + fileName + " [USE/OpenDbf]");
+            } else {
+                Fail(kErrInUse, "File already in use: " + fileName + " [USE/OpenDbf]");
+            }
+            return 0;
+        }
+    }
+    int slot = 0;
+    for (int a = 1; a <= kMaxWorkAreas && slot == 0; ++a)
+        if (!Area(a)) slot = a;
+    if (slot == 0) {
+        Fail(kErrParameter, "No free workarea available [Select(0)]");
+        return 0;
+    }
+    for (int a = 1; a <= kMaxWorkAreas; ++a) {
+        if (Area(a) && Area(a)->alias == alias) {
+            Fail(kErrParameter, "Alias name " + alias + " already in use [USE/OpenDbf]");
+            return 0;
+        }
+    }
+    auto area = std::make_unique<WorkArea>();
+    area->number = slot;
+    area->fileName = fileName;
+    area->alias = alias;
+    if (!OpenTable(*area, exclusive, autoFixRecCount)) return 0;
+    WorkArea& a = *area;
+    E().areas[static_cast<std::size_t>(slot)] = std::move(area);
+    Select(slot);
+    if (a.recCount == 0)
+        SetNothing(a);
+    else
+        GoTopCmd(a);
+    return slot;
+}
+
+bool CloseArea(int n) {
+    WorkArea* area = Area(n);
+    if (!area) return true;
+    bool ok = CloseTable(*area);
+    E().areas[static_cast<std::size_t>(n)].reset();
+    return ok;
+}
+
+void CloseAll() {
+    TrapSuspender quiet;
+    for (int a = 1; a <= kMaxWorkAreas; ++a) CloseArea(a);
+}
+
+// ---- Navigation --------------------------------------------------------------------------------
+
+bool GoCmd(WorkArea& area, std::int64_t n) {
+    if (n < 1 || n > area.recCount) {
+        SetEof(area);
+        return Fail(kErrRecordRange,
+                    "Invalid record number = " + std::to_string(n) + " " + Quoted(area) + " [GO]");
+    }
+    return Visit(area, n);
+}
+
+bool GoTopCmd(WorkArea& area) {
+    RecordOrder& order = OrderOf(area);
+    for (std::int64_t r = order.First(area); r != 0; r = order.Next(area)) {
+        if (!Visit(area, r)) return false;
+        if (!IsHidden(area)) {
+            area.bof = area.eof = false;
+            return true;
+        }
+    }
+    SetNothing(area);
+    return true;
+}
+
+bool GoBottomCmd(WorkArea& area) {
+    RecordOrder& order = OrderOf(area);
+    for (std::int64_t r = order.Last(area); r != 0; r = order.Prior(area)) {
+        if (!Visit(area, r)) return false;
+        if (!IsHidden(area)) {
+            area.bof = area.eof = false;
+            return true;
+        }
+    }
+    SetNothing(area);
+    return true;
+}
+
+bool SkipCmd(WorkArea& area, std::int64_t n) {
+    RecordOrder& order = OrderOf(area);
+    if (n == 0) {
+        if (area.recNo >= 1 && area.recNo <= area.recCount) return Visit(area, area.recNo);
+        return true;
+    }
+    if (n > 0) {
+        for (std::int64_t i = 0; i < n && !area.eof; ++i) {
+            std::int64_t r = area.recNo >= 1 && area.recNo <= area.recCount ? order.Next(area) : 0;
+            for (;;) {
+                if (r == 0) {
+                    SetEof(area);
+                    break;
+                }
+                if (!Visit(area, r)) return false;
+                if (!IsHidden(area)) break;
+                r = order.Next(area);
+            }
+        }
+        return true;
+    }
+    for (std::int64_t i = 0; i < -n; ++i) {
+        std::int64_t r = area.eof ? order.Last(area) : order.Prior(area);
+        for (;;) {
+            if (r == 0) {
+                // Before the first record: stay on the first visible one, beginning-of-file set.
+                if (!GoTopCmd(area)) return false;
+                if (!area.eof) area.bof = true;
+                return true;
+            }
+            if (!Visit(area, r)) return false;
+            if (!IsHidden(area)) break;
+            r = order.Prior(area);
+        }
+        area.bof = area.eof = false;
+    }
+    return true;
+}
+
+// ---- Changes -----------------------------------------------------------------------------------
+
+bool ReplaceCmd(WorkArea& area) {
+    if (area.recNo < 1) return Fail(kErrRecordRange, Quoted(area) + " is empty." + " [REPLACE]");
+    if (area.recNo > area.recCount)
+        return Fail(kErrRecordRange, Quoted(area) + " is at EOF." + " [REPLACE]");
+    const std::int64_t n = area.recNo;
+    if (!area.indexes.empty() && !ReadRecordInto(area, n, area.record2.data())) return false;
+    PackRecord(area);
+    if (!WriteRecord(area, n)) return false;
+    bool ok = true;
+    for (auto& index : area.indexes) ok = index->KeyUpdate(area, n, area.record2.data()) && ok;
+    return ok;
+}
+
+bool AppendCmd(WorkArea& area) {
+    if (!area.exclusive) {
+        // Others may have appended since we looked: append after the last complete record.
+        struct stat st {};
+        if (::fstat(area.fd, &st) == 0) {
+            std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
+            if (body > 0) area.recCount = std::max(area.recCount, body / area.recordLength);
+        }
+    }
+    PackRecord(area);
+    if (!AppendRecord(area)) return false;
+    area.bof = area.eof = false;
+    bool ok = true;
+    for (auto& index : area.indexes) ok = index->KeyAdd(area, area.recNo) && ok;
+    return ok;
+}
+
+namespace {
+
+bool WriteFlag(WorkArea& area, bool deleted, const char* op) {
+    if (area.recNo < 1 || area.recNo > area.recCount)
+        return Fail(kErrInvalidOperation, area.alias + " at EOF [" + op + "]");
+    if (!area.exclusive && !area.fileLocked && !area.lockedRecords.count(area.recNo))
+        return Fail(kErrRecordNotLocked, std::string("Record not locked [") + op + "]");
+    area.image[0] = deleted ? 1 : 0;
+    area.record[0] = deleted ? '*' : ' ';
+    return WriteDeletionFlag(area, area.recNo);
+}
+
+}  // namespace
+
+bool DeleteCmd(WorkArea& area) { return WriteFlag(area, true, "DeleteRec"); }
+bool RecallCmd(WorkArea& area) { return WriteFlag(area, false, "RecallRec"); }
+
+bool PackCmd(WorkArea& area) {
+    if (area.recCount == 0) return true;
+    const std::string& name = area.fileName;
+    const bool shared = !area.exclusive;
+    if (shared && ::flock(area.fd, LOCK_EX | LOCK_NB) != 0)
+        return Fail(OsErrorCode(errno), "Failure to open " + name + " [Pack]");
+    auto reshare = [&]() -> bool {
+        if (shared && ::flock(area.fd, LOCK_SH | LOCK_NB) != 0)
+            return Fail(OsErrorCode(errno), "Cannot re-open database sharable. " + name + " [Pack]");
+        return true;
+    };
+    if (Config().confirmPack &&
+        !ShowMessageBox("Confirm", "PACK " + name, MessageButtons::OkCancel)) {
+        reshare();
+        return false;
+    }
+    const bool writeThrough = Config().writeThrough;
+    Config().writeThrough = false;
+    auto restore = [&](bool ok) {
+        Config().writeThrough = writeThrough;
+        return reshare() && ok;
+    };
+    const std::string packError = "Error packing " + name;
+    std::int64_t live = 0;
+    bool moving = false;
+    std::uint8_t* buffer = area.record.data();
+    for (std::int64_t n = 1; n <= area.recCount; ++n) {
+        if (!ReadRecordInto(area, n, buffer)) return restore(false);
+        if (buffer[0] == '*') {
+            moving = true;
+            continue;
+        }
+        ++live;
+        if (moving && !detail::PutRecord(area, live, buffer, packError)) return restore(false);
+    }
+    const std::int64_t end = static_cast<std::int64_t>(area.headerLength) + live * area.recordLength;
+    if (::ftruncate(area.fd, static_cast<off_t>(end)) != 0)
+        return restore(Fail(OsErrorCode(errno), packError));
+    const std::uint8_t eof = 0x1A;
+    ssize_t put = detail::WriteAt(area.fd, &eof, 1, end);
+    if (put != 1) return restore(Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, packError));
+    area.recCount = live;
+    area.writeState = 3;
+    bool ok = FlushHeader(area);
+    if (ok) {
+        if (live > 0)
+            ok = GoCmd(area, 1);
+        else
+            SetNothing(area);
+    }
+    for (auto& index : area.indexes) ok = index->Rebuild(area) && ok;
+    return restore(ok);
+}
+
+// ---- Locks -------------------------------------------------------------------------------------
+
+bool LockRecord(WorkArea& area, std::int64_t n) {
+    if (area.exclusive || area.fileLocked) return true;
+    if (!RangeLock(area.fd, F_WRLCK, kLockBase + static_cast<off_t>(n), 1)) return false;
+    area.lockedRecords.insert(n);
+    return true;
+}
+
+void UnlockRecord(WorkArea& area, std::int64_t n) {
+    if (area.exclusive || !area.lockedRecords.count(n)) return;
+    RangeLock(area.fd, F_UNLCK, kLockBase + static_cast<off_t>(n), 1);
+    area.lockedRecords.erase(n);
+}
+
+bool LockFile(WorkArea& area) {
+    if (area.exclusive || area.fileLocked) return true;
+    // The whole lock range: conflicts with any record lock of another opener.
+    if (!RangeLock(area.fd, F_WRLCK, kLockBase, 0)) return false;
+    area.fileLocked = true;
+    return true;
+}
+
+void UnlockFile(WorkArea& area) {
+    if (area.exclusive || !area.fileLocked) return;
+    RangeLock(area.fd, F_UNLCK, kLockBase, 0);
+    area.fileLocked = false;
+    area.lockedRecords.clear();
+}
+
+}  // namespace kf::dbf
