@@ -10,6 +10,7 @@ namespace {
 
 // Replies with more lines than this are not answers to a GET of ours.
 constexpr std::size_t kMaxHeaderLines = 300;
+constexpr std::uint16_t kInProgress = 10037;
 
 int StatusCodeOf(const std::vector<std::string>& headers) {
     if (headers.empty()) return -1;
@@ -50,6 +51,14 @@ std::string TagHTTP::GetHeaderValue(const std::string& name) const {
 }
 
 int TagHTTP::Get() {
+    // A handler run during a wait must not start a second fetch over the running one's
+    // state; raised directly so that the running fetch's countdown keeps going.
+    if (fetching_) throw ESocketError(SocketErrorText(kInProgress));
+    fetching_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{fetching_};
     headers_.clear();
     body_.Clear();
     ResetState();

@@ -129,6 +129,22 @@ TEST_F(HttpTest, EmptyServerAndEmptyServiceAreRefused) {
     EXPECT_EQ(FailureOf<ESocketError>(http), "Service name is required");
 }
 
+TEST_F(HttpTest, GetFromAHandlerDuringAFetchIsRefused) {
+    ScriptedServer server({Pause(300), Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")});
+    http.SetURL(UrlOf(server));
+    std::string inner;
+    QTimer::singleShot(100, [&] {
+        try {
+            http.Get();
+        } catch (const ESocketError& e) {
+            inner = e.what();
+        }
+    });
+    EXPECT_EQ(http.Get(), 200);
+    EXPECT_EQ(inner, "[10037] Operation already in progress");
+    EXPECT_EQ(http.Body().Text(), "ok");
+}
+
 struct LimitCase {
     std::string name;
     std::vector<Step> script;

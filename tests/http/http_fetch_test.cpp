@@ -1,5 +1,7 @@
 #include <QTimer>
 #include <chrono>
+#include <memory>
+#include <stdexcept>
 
 #include "http_fixture.h"
 
@@ -235,6 +237,28 @@ INSTANTIATE_TEST_SUITE_P(
                       PortCase{"ZeroUnknownService", ":0", "kf-no-such-service", true},
                       PortCase{"NoPortUnknownService", "", "kf-no-such-service", true}),
     [](const auto& info) { return info.param.name; });
+
+TEST_F(HttpTest, Port8080ComesFromTheAddressOrFromTheServiceLookup) {
+    std::unique_ptr<ScriptedServer> server;
+    try {
+        server = std::make_unique<ScriptedServer>(
+            std::vector<Step>{Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")}, 8080);
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "port 8080 is taken";
+    }
+    http.SetDefaultPort(1);
+    http.SetURL("http://127.0.0.1:8080/x");
+    EXPECT_EQ(http.Get(), 200);
+    EXPECT_EQ(http.Port(), 8080);
+    EXPECT_EQ(server->request(),
+              "GET /x HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nAccept: */*\r\n"
+              "Connection: close\r\n\r\n");
+    // "http-alt" is the service name of port 8080 over tcp.
+    http.SetURL("http://127.0.0.1/y");
+    http.SetService("http-alt");
+    EXPECT_EQ(http.Get(), 200);
+    EXPECT_EQ(http.Port(), 8080);
+}
 
 TEST_F(HttpTest, ComponentIsReusableAndGetClearsTheLastResponse) {
     ScriptedServer server({Send("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nabc")});

@@ -17,8 +17,11 @@ constexpr int kSliceMs = 20;
 int ListenOnLoopback(std::uint16_t& port) {
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) throw std::runtime_error("socket failed");
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || listen(fd, 8) != 0 ||
@@ -46,7 +49,8 @@ void SendAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-ScriptedServer::ScriptedServer(std::vector<Step> script) : script_(std::move(script)) {
+ScriptedServer::ScriptedServer(std::vector<Step> script, std::uint16_t port)
+    : script_(std::move(script)), port_(port) {
     listenFd_ = ListenOnLoopback(port_);
     thread_ = std::thread([this] { Run(); });
 }
@@ -118,7 +122,7 @@ void ScriptedServer::Idle(int ms) {
 }
 
 std::uint16_t UnusedPort() {
-    std::uint16_t port = 0;
+    std::uint16_t port = 0;  // any free port
     close(ListenOnLoopback(port));
     return port;
 }

@@ -36,7 +36,8 @@ inline Step Hang() {
 // to its empty line and plays the script; the connection closes after the last step.
 class ScriptedServer {
   public:
-    explicit ScriptedServer(std::vector<Step> script);
+    // Port 0 takes any free port; a taken port raises std::runtime_error.
+    explicit ScriptedServer(std::vector<Step> script, std::uint16_t port = 0);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;

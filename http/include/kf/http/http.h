@@ -38,6 +38,7 @@ class TagHTTP : public TagSocket {
     const std::string& Path() const { return path_; }
 
     // Fetches URL; returns the status code, or -1 without a numeric status line.
+    // Called again while it runs, it raises ESocketError "[10037] Operation already in progress".
     int Get();
 
     // Status line, header lines and the final empty line of the last response.
@@ -65,6 +66,7 @@ class TagHTTP : public TagSocket {
     std::int64_t maxBodySize_ = kDefaultMaxBodySize;
     std::vector<std::string> headers_;
     TMemoryStream body_;
+    bool fetching_ = false;
 };
 
 }  // namespace kf
