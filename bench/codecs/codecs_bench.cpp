@@ -248,6 +248,18 @@ void PrintSummary() {
         std::printf("%-6s %12.1f %12.1f %12zu %8.3f\n", name, f.encodeMBs, f.decodeMBs, f.size,
                     static_cast<double>(f.size) / CorpusSize());
     }
+    // Sizes per entry, for the codecs that ran.
+    const std::pair<const char*, int> sized[] = {
+        {"LZH", kf::kMethodLZH}, {"LH5", kf::kMethodLH5}, {"zlib6", 0}};
+    std::printf("\n%-16s %12s", "entry", "bytes");
+    for (const auto& [name, method] : sized) std::printf(" %12s", name);
+    std::printf("\n");
+    for (std::size_t i = 0; i < Corpus().size(); ++i) {
+        std::printf("%-16s %12zu", Corpus()[i].name.c_str(), Corpus()[i].data.size());
+        for (const auto& [name, method] : sized)
+            std::printf(" %12zu", figures[name].size ? Encoded(method)[i].size() : std::size_t{0});
+        std::printf("\n");
+    }
     const auto& lh5 = figures["LH5"];
     const auto& lzh = figures["LZH"];
     const auto& z = figures["zlib6"];

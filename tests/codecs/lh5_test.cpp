@@ -240,5 +240,28 @@ TEST(Lh5, MatchIsCutAtTheExpandedSize) {
     EXPECT_EQ(Decode(b.bytes(), 100), Bytes(100, ' '));
 }
 
+// Streams whose codes take the encoder's special forms: a single literal/length symbol, a
+// single code-length symbol, no distances, one symbol per block position.
+TEST(Lh5Encoder, SpecialCodeShapesRoundTrip) {
+    Bytes everyByte(256);
+    for (int i = 0; i < 256; ++i) everyByte[i] = static_cast<std::uint8_t>(i);
+    Bytes longest;
+    for (int i = 0; i < 40; ++i) longest.insert(longest.end(), everyByte.begin(), everyByte.end());
+    struct Case {
+        const char* name;
+        Bytes plain;
+    };
+    const Case cases[] = {
+        {"every byte once: all lengths 8", everyByte},
+        {"two literals", test::ToBytes("ab")},
+        {"one literal and one match", Bytes(259, 'x')},
+        {"matches of 256 at distance 255", longest},
+    };
+    for (const auto& c : cases) {
+        Bytes coded = test::EncodeWithoutBudget(kMethodLH5, c.plain);
+        EXPECT_EQ(Decode(coded, static_cast<std::int64_t>(c.plain.size())), c.plain) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kf

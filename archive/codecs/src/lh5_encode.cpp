@@ -14,7 +14,7 @@ using namespace lh5;
 
 namespace {
 
-constexpr int kChain = 128;      // candidates looked at per position
+constexpr int kChain = 256;      // candidates looked at per position
 constexpr int kGoodMatch = 16;   // after a match this long, look at a quarter of them
 constexpr int kNiceMatch = 128;  // a match this long ends the search
 constexpr int kMaxBlockSymbols = 16384;
