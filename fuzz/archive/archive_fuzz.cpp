@@ -25,7 +25,7 @@ class CappedSink : public kf::TStream {
     std::int64_t Size() override { return size_; }
 
   private:
-    static constexpr std::int64_t kLimit = 1 << 20;
+    static constexpr std::int64_t kLimit = 1 << 18;
     std::int64_t size_ = 0;
 };
 
