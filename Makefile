@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev libgl-dev zlib1g-dev \
-    dbview curl xdg-utils chromium \
+    dbview curl xdg-utils shared-mime-info file chromium \
     clang libclang-rt-14-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 

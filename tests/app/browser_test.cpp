@@ -1,0 +1,144 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "app_fixture.h"
+
+namespace kf::test {
+namespace {
+
+constexpr int kDemoPort = 8787;  // the port the shipped "demo.sub" posts to
+
+bool PortOpen(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    return open;
+}
+
+// A desktop of its own whose default handler for HTML pages is headless Chromium; the
+// handler notes its process id so the test can end it.
+class PrivateDesktop {
+  public:
+    PrivateDesktop() {
+        namespace fs = std::filesystem;
+        fs::create_directories(dir_.path() / "config");
+        fs::create_directories(dir_.path() / "data/applications");
+        WriteFileBytes(dir_.file("browser.sh"),
+                       "#!/bin/sh\n"
+                       "echo $$ > '" +
+                           PidFile() +
+                           "'\n"
+                           "profile=$(mktemp -d '" +
+                           dir_.file("profile-XXXXXX") +
+                           "')\n"
+                           "exec timeout 60 chromium --headless --no-sandbox --disable-gpu "
+                           "--disable-background-networking --disable-component-update "
+                           "--disable-sync --no-first-run --user-data-dir=\"$profile\" \"$@\" "
+                           ">> '" +
+                           dir_.file("browser.log") + "' 2>&1\n");
+        fs::permissions(dir_.file("browser.sh"), fs::perms::owner_all);
+        WriteFileBytes(dir_.file("data/applications/kf-test-browser.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" +
+                           dir_.file("browser.sh") + " %u\nMimeType=text/html;\n");
+        WriteFileBytes(dir_.file("config/mimeapps.list"),
+                       "[Default Applications]\ntext/html=kf-test-browser.desktop\n");
+    }
+
+    // Makes this desktop the one xdg-open consults.
+    void Enter() {
+        setenv("HOME", dir_.path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
+        setenv("XDG_DATA_HOME", dir_.file("data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (dir_.file("data") + ":/usr/share").c_str(), 1);
+        setenv("DISPLAY", ":kf-none", 0);  // xdg-open asks the desktop only with a display
+        for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "BROWSER"})
+            unsetenv(name);
+    }
+
+    std::string PidFile() const { return dir_.file("browser.pid"); }
+
+    void EndBrowser() {
+        const std::string pid = ReadFileBytes(PidFile());
+        if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
+        std::filesystem::remove(PidFile());
+    }
+
+  private:
+    TempDir dir_;
+};
+
+class BrowserTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        desktop_.Enter();
+        SetShellOpenHandler(nullptr);  // the real desktop path
+        record_ = runtime_.file("received.jsonl");
+        service_.start("python3",
+                       {KF_SOURCE_DIR "/tools/demo-service/demo_service.py", "--port",
+                        QString::number(kDemoPort), "--record", QString::fromStdString(record_)});
+        ASSERT_TRUE(service_.waitForStarted(5000));
+        for (int i = 0; i < 100 && !PortOpen(kDemoPort); ++i) QTest::qWait(50);
+        ASSERT_TRUE(PortOpen(kDemoPort)) << "demo service did not start";
+    }
+    void TearDown() override {
+        desktop_.EndBrowser();
+        service_.terminate();
+        service_.waitForFinished(5000);
+        AppFixture::TearDown();
+    }
+
+    // The logins the service received, waiting for the count to reach n.
+    std::vector<QJsonObject> Received(std::size_t n) {
+        std::vector<QJsonObject> logins;
+        for (int i = 0; i < 600 && logins.size() < n; ++i) {
+            QTest::qWait(50);
+            logins.clear();
+            std::ifstream in(record_);
+            for (std::string line; std::getline(in, line);)
+                logins.push_back(QJsonDocument::fromJson(QByteArray::fromStdString(line)).object());
+        }
+        return logins;
+    }
+
+    PrivateDesktop desktop_;
+    QProcess service_;
+    std::string record_;
+};
+
+TEST_F(BrowserTest, DemoServiceReceivesTheAccountThroughTheDefaultBrowser) {
+    struct Login {
+        std::string user, pass;
+    };
+    const Login logins[] = {{"demo", "demo"}, {"a\"&<b>'", "p\"&<q"}};
+    MakeTable({{logins[0].user, logins[0].pass, "demo", "", "", "", ""},
+               {logins[1].user, logins[1].pass, "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    for (std::size_t i = 0; i < std::size(logins); ++i) {
+        dmod_->misdatos.Go(static_cast<std::int64_t>(i + 1));
+        form_->connect();
+        ASSERT_TRUE(boxes_.empty());
+        const auto received = Received(i + 1);
+        ASSERT_EQ(received.size(), i + 1) << "the browser posted nothing";
+        EXPECT_EQ(received[i]["user"].toString().toStdString(), logins[i].user);
+        EXPECT_EQ(received[i]["pass"].toString().toStdString(), logins[i].pass);
+        desktop_.EndBrowser();
+    }
+}
+
+}  // namespace
+}  // namespace kf::test
