@@ -455,15 +455,57 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
 
 // ---- Records -----------------------------------------------------------------------------------
 
+namespace {
+
+// Records per cache fill when reading goes sequentially.
+int CacheRun(const WorkArea& area) { return std::max(1, 16384 / area.recordLength); }
+
+// Fills the cache with the run of records around n (one record when access is not sequential).
+// Returns false with errno set when the read fails; fewer records than asked is not a failure.
+bool FillCache(WorkArea& area, std::int64_t n) {
+    bool sequential = n == area.lastRead + 1 || n == area.lastRead - 1;
+    std::int64_t run = sequential ? CacheRun(area) : 1;
+    std::int64_t first = sequential ? (n - 1) / run * run + 1 : n;
+    std::int64_t count = std::min(run, area.recCount - first + 1);
+    area.cache.resize(static_cast<std::size_t>(run * area.recordLength));
+    area.cacheCount = 0;
+    ssize_t got = detail::ReadAt(area.fd, area.cache.data(),
+                                 static_cast<std::size_t>(count * area.recordLength),
+                                 RecordPos(area, first));
+    if (got < 0) return false;
+    area.cacheFirst = first;
+    area.cacheCount = got / area.recordLength;
+    return true;
+}
+
+bool InCache(const WorkArea& area, std::int64_t n) {
+    return n >= area.cacheFirst && n < area.cacheFirst + area.cacheCount;
+}
+
+std::uint8_t* CacheSlot(WorkArea& area, std::int64_t n) {
+    return &area.cache[static_cast<std::size_t>((n - area.cacheFirst) * area.recordLength)];
+}
+
+}  // namespace
+
+void detail::DropCache(WorkArea& area) { area.cacheCount = 0; }
+
 bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
     if (n < 1 || n > area.recCount)
         return Fail(kErrRecordRange, "Invalid record number = " + std::to_string(n) + " (" +
                                          area.fileName + ")  [GetDbfRecord]");
-    ssize_t got = detail::ReadAt(area.fd, buffer, static_cast<std::size_t>(area.recordLength),
-                                 RecordPos(area, n));
-    if (got != area.recordLength)
-        return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead,
-                    "File:  " + area.fileName + "  [GetDbfRecord]");
+    const std::string failText = "File:  " + area.fileName + "  [GetDbfRecord]";
+    const auto length = static_cast<std::size_t>(area.recordLength);
+    if (area.exclusive) {
+        if (!InCache(area, n) && !FillCache(area, n)) return Fail(OsErrorCode(errno), failText);
+        if (!InCache(area, n)) return Fail(kErrShortRead, failText);
+        std::memcpy(buffer, CacheSlot(area, n), length);
+        area.lastRead = n;
+    } else {
+        ssize_t got = detail::ReadAt(area.fd, buffer, length, RecordPos(area, n));
+        if (got != area.recordLength)
+            return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead, failText);
+    }
     detail::Scramble(area.decrypt, area, buffer);
     return true;
 }
@@ -478,11 +520,25 @@ bool ReadRecord(WorkArea& area, std::int64_t n) {
 namespace detail {
 
 bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, const std::string& failText) {
-    Scramble(area.encrypt, area, buffer);
-    ssize_t put = WriteAt(area.fd, buffer, static_cast<std::size_t>(area.recordLength),
-                          RecordPos(area, n));
+    const auto length = static_cast<std::size_t>(area.recordLength);
+    // With both hooks installed the buffer is scrambled in a copy: unscrambling it again
+    // afterwards would give back the same plain bytes.
+    const bool copy = area.encrypt && area.decrypt;
+    const std::uint8_t* out = buffer;
+    if (copy) {
+        area.scratch.assign(buffer, buffer + length);
+        Scramble(area.encrypt, area, area.scratch.data());
+        out = area.scratch.data();
+    } else {
+        Scramble(area.encrypt, area, buffer);
+    }
+    ssize_t put = WriteAt(area.fd, out, length, RecordPos(area, n));
     int err = errno;
-    Scramble(area.decrypt, area, buffer);
+    if (put == area.recordLength && InCache(area, n))
+        std::memcpy(CacheSlot(area, n), out, length);
+    else if (put != area.recordLength)
+        DropCache(area);
+    if (!copy) Scramble(area.decrypt, area, buffer);
     if (put != area.recordLength) return Fail(put < 0 ? OsErrorCode(err) : kErrShortWrite, failText);
     return true;
 }
@@ -519,7 +575,11 @@ bool WriteDeletionFlag(WorkArea& area, std::int64_t n) {
     if (area.fd < 0) return Fail(103, failText);
     if (n < 1 || n > area.recCount) return Fail(kErrRecordRange, failText);
     ssize_t put = detail::WriteAt(area.fd, area.record.data(), 1, RecordPos(area, n));
-    if (put != 1) return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+    if (put != 1) {
+        detail::DropCache(area);
+        return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+    }
+    if (InCache(area, n)) CacheSlot(area, n)[0] = area.record[0];
     if (area.writeState < 2) area.writeState = 2;
     if (Config().writeThrough && ::fdatasync(area.fd) != 0)
         return Fail(OsErrorCode(errno), "Unable to flush file [FlushFile]");
@@ -558,6 +618,10 @@ bool CloseTable(WorkArea& area) {
     area.fileLocked = false;
     area.record.clear();
     area.record2.clear();
+    area.cache.clear();
+    area.cache.shrink_to_fit();
+    area.cacheCount = 0;
+    area.scratch.clear();
     area.image.clear();
     area.image2.clear();
     area.encrypt = area.decrypt = nullptr;

@@ -112,10 +112,11 @@ int TTzODbf::TypedField(WorkArea& area, const char* op, std::string_view name, c
     if (!ok) {
         std::string expectedName =
             expected == 'N' ? ExpectedTypeName(f.decimals ? 'F' : 'N') : ExpectedTypeName(expected);
-        dbf::Fail(dbf::kErrParameter, "'" + std::string(op) + "()' expects field '" +
-                                          std::string(name) + "' to be of type:\r\n'" +
-                                          expectedName + "'.'" + std::string(name) +
-                                          "' actually is: '" + ActualTypeName(f) + "'");
+        std::string text = "'";
+        text.append(op).append("()' expects field '").append(name);
+        text.append("' to be of type:\r\n'").append(expectedName).append("'.'").append(name);
+        text.append("' actually is: '").append(ActualTypeName(f)).append("'");
+        dbf::Fail(dbf::kErrParameter, std::move(text));
         return -1;
     }
     return i;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "kf/dbf_engine.h"
 #include "table_internal.h"
@@ -320,6 +321,71 @@ bool WriteFlag(WorkArea& area, bool deleted, const char* op) {
 bool DeleteCmd(WorkArea& area) { return WriteFlag(area, true, "DeleteRec"); }
 bool RecallCmd(WorkArea& area) { return WriteFlag(area, false, "RecallRec"); }
 
+namespace {
+
+// Pack's walk as the hooks would have it: each record read (unscrambled), each live record after
+// the first deleted one written at the next free position (scrambled again).
+bool MoveLiveRecordsOneByOne(WorkArea& area, std::int64_t& live, const std::string& packError) {
+    bool moving = false;
+    std::uint8_t* buffer = area.record.data();
+    for (std::int64_t n = 1; n <= area.recCount; ++n) {
+        if (!ReadRecordInto(area, n, buffer)) return false;
+        if (buffer[0] == '*') {
+            moving = true;
+            continue;
+        }
+        ++live;
+        if (moving && !detail::PutRecord(area, live, buffer, packError)) return false;
+    }
+    return true;
+}
+
+// The same walk when both hooks are installed (or neither): unscrambling a record and
+// scrambling it again gives back its stored bytes, so the stored bytes are moved as they are, in runs of records.
+bool MoveLiveRecords(WorkArea& area, std::int64_t& live, const std::string& packError) {
+    const std::int64_t length = area.recordLength;
+    const std::int64_t run = std::max<std::int64_t>(1, (256 * 1024) / length);
+    std::vector<std::uint8_t> in(static_cast<std::size_t>(run * length));
+    std::vector<std::uint8_t> out(in.size());
+    std::int64_t outFirst = 0, outCount = 0;
+    bool moving = false;
+    auto position = [&](std::int64_t n) { return area.headerLength + (n - 1) * length; };
+    auto flush = [&]() -> bool {
+        if (outCount == 0) return true;
+        auto bytes = static_cast<std::size_t>(outCount * length);
+        ssize_t put = detail::WriteAt(area.fd, out.data(), bytes, position(outFirst));
+        if (put != static_cast<ssize_t>(bytes))
+            return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, packError);
+        outCount = 0;
+        return true;
+    };
+    for (std::int64_t n = 1; n <= area.recCount;) {
+        std::int64_t count = std::min(run, area.recCount - n + 1);
+        auto bytes = static_cast<std::size_t>(count * length);
+        ssize_t got = detail::ReadAt(area.fd, in.data(), bytes, position(n));
+        if (got != static_cast<ssize_t>(bytes))
+            return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead,
+                        "File:  " + area.fileName + "  [GetDbfRecord]");
+        for (std::int64_t k = 0; k < count; ++k) {
+            const std::uint8_t* record = &in[static_cast<std::size_t>(k * length)];
+            if (record[0] == '*') {
+                moving = true;
+                continue;
+            }
+            ++live;
+            if (!moving) continue;
+            if (outCount == 0) outFirst = live;
+            std::memcpy(&out[static_cast<std::size_t>(outCount * length)], record,
+                        static_cast<std::size_t>(length));
+            if (++outCount == run && !flush()) return false;
+        }
+        n += count;
+    }
+    return flush();
+}
+
+}  // namespace
+
 bool PackCmd(WorkArea& area) {
     if (area.recCount == 0) return true;
     const std::string& name = area.fileName;
@@ -344,17 +410,11 @@ bool PackCmd(WorkArea& area) {
     };
     const std::string packError = "Error packing " + name;
     std::int64_t live = 0;
-    bool moving = false;
-    std::uint8_t* buffer = area.record.data();
-    for (std::int64_t n = 1; n <= area.recCount; ++n) {
-        if (!ReadRecordInto(area, n, buffer)) return restore(false);
-        if (buffer[0] == '*') {
-            moving = true;
-            continue;
-        }
-        ++live;
-        if (moving && !detail::PutRecord(area, live, buffer, packError)) return restore(false);
-    }
+    const bool symmetric = (area.encrypt != nullptr) == (area.decrypt != nullptr);
+    const bool ok = symmetric ? MoveLiveRecords(area, live, packError)
+                              : MoveLiveRecordsOneByOne(area, live, packError);
+    detail::DropCache(area);
+    if (!ok) return restore(false);
     const std::int64_t end = static_cast<std::int64_t>(area.headerLength) + live * area.recordLength;
     if (::ftruncate(area.fd, static_cast<off_t>(end)) != 0)
         return restore(Fail(OsErrorCode(errno), packError));
@@ -363,15 +423,15 @@ bool PackCmd(WorkArea& area) {
     if (put != 1) return restore(Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, packError));
     area.recCount = live;
     area.writeState = 3;
-    bool ok = FlushHeader(area);
-    if (ok) {
+    bool done = FlushHeader(area);
+    if (done) {
         if (live > 0)
-            ok = GoCmd(area, 1);
+            done = GoCmd(area, 1);
         else
             SetNothing(area);
     }
-    for (auto& index : area.indexes) ok = index->Rebuild(area) && ok;
-    return restore(ok);
+    for (auto& index : area.indexes) done = index->Rebuild(area) && done;
+    return restore(done);
 }
 
 // ---- Locks -------------------------------------------------------------------------------------

@@ -309,6 +309,58 @@ TEST_F(ComponentTest, PackKeepsTheLiveRecordsInOrder) {
     }
 }
 
+TEST_F(ComponentTest, ReadsFollowTheTablesOwnWrites) {
+    TTzDbf t("misdatos");
+    OpenProgramTable(t);
+    for (int i = 1; i <= 120; ++i) AddAccount(t, "u" + std::to_string(i), "s");
+    auto walk = [&] {
+        std::vector<std::string> names;
+        for (t.GoTop(); !t.Eof(); t.Skip()) names.push_back(Trimmed(t.GetCField("username")));
+        return names;
+    };
+    ASSERT_EQ(walk().size(), 120u);
+    ASSERT_TRUE(t.Go(3));
+    ASSERT_TRUE(t.SetCField("username", "changed"));
+    ASSERT_TRUE(t.Replace());
+    ASSERT_TRUE(t.Go(4));
+    ASSERT_TRUE(t.DeleteRec());
+    AddAccount(t, "u121", "s");
+    std::vector<std::string> names = walk();
+    ASSERT_EQ(names.size(), 121u);
+    EXPECT_EQ(names[2], "changed");
+    EXPECT_EQ(names[120], "u121");
+    ASSERT_TRUE(t.Go(4));
+    EXPECT_TRUE(t.Deleted());
+    // Backwards, and jumping about.
+    ASSERT_TRUE(t.GoBottom());
+    for (int n = 121; n > 1; --n) ASSERT_TRUE(t.Skip(-1));
+    EXPECT_EQ(t.RecNo(), 1);
+    for (int n : {100, 7, 55, 3, 120}) {
+        ASSERT_TRUE(t.Go(n));
+        EXPECT_EQ(Trimmed(t.GetCField("username")), n == 3 ? "changed" : "u" + std::to_string(n));
+    }
+    // What is on disk agrees.
+    t.SetActive(false);
+    EXPECT_EQ(Plain(Bytes(), 3).substr(1, 7), "changed");
+    EXPECT_EQ(Bytes()[257 + 3 * 312], '*');
+}
+
+TEST_F(ComponentTest, PackWithOneHookFollowsTheHooks) {
+    TTzDbf t("misdatos");
+    OpenProgramTable(t);
+    for (int i = 1; i <= 3; ++i) AddAccount(t, "u" + std::to_string(i), "s");
+    ASSERT_TRUE(t.Go(1));
+    ASSERT_TRUE(t.DeleteRec());
+    std::string stored = Bytes().substr(257 + 2 * 312, 312);
+    // Only the scrambling hook: records are read as stored and scrambled once more when moved.
+    ASSERT_TRUE(t.SetEncrypt(EncryptProc, nullptr));
+    ASSERT_TRUE(t.Pack());
+    std::vector<std::uint8_t> twice(stored.begin(), stored.end());
+    EncryptProc(twice.data() + 1, 311);
+    std::string f = Bytes();
+    EXPECT_EQ(f.substr(257 + 312, 312), std::string(twice.begin(), twice.end()));
+}
+
 TEST_F(ComponentTest, PackWithNothingDeletedChangesNothing) {
     TTzDbf t("misdatos");
     OpenProgramTable(t);

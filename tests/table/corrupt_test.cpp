@@ -1,4 +1,4 @@
-// Corrupt files are engine errors with the Part's codes, never a crash or an out-of-bounds
+// Corrupt files are engine errors with the engine's codes, never a crash or an out-of-bounds
 // read, and a failed open leaves the file exactly as it was.
 #include <random>
 

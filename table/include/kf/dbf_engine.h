@@ -224,6 +224,12 @@ struct WorkArea {
     bool exclusive = false;
     ScramblerProc encrypt = nullptr;
     ScramblerProc decrypt = nullptr;
+    // Read cache of stored (scrambled) records, kept only while the table is open exclusively
+    // (nobody else writes it): a run of records read with one call when reading goes
+    // sequentially, and kept in step with every write of this area.
+    std::vector<std::uint8_t> cache;
+    std::int64_t cacheFirst = 0, cacheCount = 0, lastRead = 0;
+    std::vector<std::uint8_t> scratch;     // the scrambled copy of a record being written
     std::set<std::int64_t> lockedRecords;  // shared mode: records this process locked
     bool fileLocked = false;               // shared mode: table locked for appending
     // Index seam.
