@@ -161,19 +161,29 @@ TEST(NdxTree, BlocksHeldInTheCacheAreNotReadAgain) {
     TempDir dir;
     std::vector<NdxItem> items;
     for (std::uint32_t i = 1; i <= 1000; ++i) items.push_back({std::to_string(10000 + i), i});
-    auto index =
+    auto changeAndWalk = [&](NdxIndex& index) {
+        for (std::uint32_t i = 1; i <= 1000; i += 3)
+            ASSERT_TRUE(index.Remove(Bytes(items[i - 1].first), i));
+        for (std::uint32_t i = 1; i <= 1000; i += 3)
+            ASSERT_TRUE(index.Insert(Bytes(items[i - 1].first), i));
+        test::Forward(index);
+        test::Backward(index);
+    };
+    // The build leaves what it wrote in the cache.
+    auto built =
         NdxIndex::Build(dir.file("c.ndx"), {"k", 'C', 5, false}, test::EntriesOf(items, 5));
-    test::Forward(*index);
-    std::size_t afterFirstWalk = index->BlockReads();
-    EXPECT_GT(afterFirstWalk, 0u);
-    test::Forward(*index);
-    test::Backward(*index);
-    for (std::uint32_t i = 1; i <= 1000; i += 3)
-        ASSERT_TRUE(index->Remove(Bytes(items[i - 1].first), i));
-    for (std::uint32_t i = 1; i <= 1000; i += 3)
-        ASSERT_TRUE(index->Insert(Bytes(items[i - 1].first), i));
-    test::Forward(*index);
-    EXPECT_EQ(index->BlockReads(), afterFirstWalk);
+    changeAndWalk(*built);
+    EXPECT_EQ(built->BlockReads(), 0u);
+    built.reset();
+    // An opened file is read once, block by block.
+    auto opened = NdxIndex::Open(dir.file("c.ndx"));
+    test::Forward(*opened);
+    std::size_t blocks = CheckNdxFile(dir.path() / "c.ndx").blockCount;
+    EXPECT_GT(opened->BlockReads(), 0u);
+    EXPECT_LE(opened->BlockReads(), blocks);
+    std::size_t afterWalk = opened->BlockReads();
+    changeAndWalk(*opened);
+    EXPECT_EQ(opened->BlockReads(), afterWalk);
 }
 
 }  // namespace

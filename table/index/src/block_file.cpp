@@ -40,10 +40,11 @@ BlockFile::BlockFile(BlockFile&& other) noexcept
     : fileName_(std::move(other.fileName_)),
       fd_(std::exchange(other.fd_, -1)),
       capacity_(other.capacity_),
-      slots_(std::move(other.slots_)),
+      bytes_(std::move(other.bytes_)),
+      blockOf_(std::move(other.blockOf_)),
+      used_(std::move(other.used_)),
       slotOf_(std::move(other.slotOf_)),
-      head_(other.head_),
-      tail_(other.tail_),
+      hand_(other.hand_),
       reads_(other.reads_) {}
 
 BlockFile::~BlockFile() {
@@ -83,6 +84,9 @@ void BlockFile::Write(std::uint32_t block, const std::uint8_t* bytes) {
 
 void BlockFile::WriteRun(std::uint32_t first, const std::uint8_t* bytes, std::size_t count) {
     WriteAt(static_cast<std::uint64_t>(first) * kBlockSize, bytes, count * kBlockSize);
+    for (std::size_t i = 0; i < count; ++i)
+        std::memcpy(Cached(first + static_cast<std::uint32_t>(i)).data(), bytes + i * kBlockSize,
+                    kBlockSize);
 }
 
 void BlockFile::Extend(std::uint32_t count) {
@@ -103,38 +107,28 @@ void BlockFile::WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::si
 Block& BlockFile::Cached(std::uint32_t block) {
     if (block >= slotOf_.size()) slotOf_.resize(block + 1, kNone);
     std::uint32_t slot = slotOf_[block];
-    if (slot == kNone) {
-        if (slots_.size() < capacity_) {
-            slot = static_cast<std::uint32_t>(slots_.size());
-            slots_.emplace_back();
-        } else {
-            slot = tail_;
-            Unlink(slot);
-            slotOf_[slots_[slot].block] = kNone;
-        }
-        slots_[slot].block = block;
-        slotOf_[block] = slot;
-    } else {
-        if (slot == head_) return slots_[slot].bytes;
-        Unlink(slot);
+    if (slot != kNone) {
+        used_[slot] = 1;
+        return bytes_[slot];
     }
-    PushFront(slot);
-    return slots_[slot].bytes;
-}
-
-void BlockFile::Unlink(std::uint32_t slot) {
-    Slot& s = slots_[slot];
-    (s.prev == kNone ? head_ : slots_[s.prev].next) = s.next;
-    (s.next == kNone ? tail_ : slots_[s.next].prev) = s.prev;
-}
-
-void BlockFile::PushFront(std::uint32_t slot) {
-    Slot& s = slots_[slot];
-    s.prev = kNone;
-    s.next = head_;
-    if (head_ != kNone) slots_[head_].prev = slot;
-    head_ = slot;
-    if (tail_ == kNone) tail_ = slot;
+    if (bytes_.size() < capacity_) {
+        slot = static_cast<std::uint32_t>(bytes_.size());
+        bytes_.emplace_back();
+        blockOf_.push_back(block);
+        used_.push_back(1);
+    } else {
+        while (used_[hand_]) {
+            used_[hand_] = 0;
+            hand_ = (hand_ + 1) % capacity_;
+        }
+        slot = static_cast<std::uint32_t>(hand_);
+        hand_ = (hand_ + 1) % capacity_;
+        slotOf_[blockOf_[slot]] = kNone;
+        blockOf_[slot] = block;
+        used_[slot] = 1;
+    }
+    slotOf_[block] = slot;
+    return bytes_[slot];
 }
 
 }  // namespace kf::ndx

@@ -12,7 +12,7 @@ namespace kf::ndx {
 
 using Block = std::array<std::uint8_t, kBlockSize>;
 
-// The index file as numbered blocks, with a least-recently-used cache in front of reads.
+// The index file as numbered blocks, with a cache in front of reads.
 // Writes go to the file at once and refresh the cached copy.
 class BlockFile {
   public:
@@ -29,7 +29,7 @@ class BlockFile {
     // the file ends before it.
     const std::uint8_t* Read(std::uint32_t block);
     void Write(std::uint32_t block, const std::uint8_t* bytes);
-    // Writes count consecutive blocks past the cache (used by builds).
+    // Writes count consecutive blocks with one call (used by builds).
     void WriteRun(std::uint32_t first, const std::uint8_t* bytes, std::size_t count);
     // Makes the file count blocks long.
     void Extend(std::uint32_t count);
@@ -39,24 +39,20 @@ class BlockFile {
     BlockFile(std::string fileName, int fd, std::size_t cacheBlocks);
     void WriteAt(std::uint64_t offset, const std::uint8_t* bytes, std::size_t size);
     Block& Cached(std::uint32_t block);
-    void Unlink(std::uint32_t slot);
-    void PushFront(std::uint32_t slot);
 
-    // Slots form a list in order of use, most recent first; block numbers are dense, so
-    // a plain vector finds a block's slot.
+    // Slots are given back by the clock rule: the hand passes over slots used since it
+    // last came by and takes the first one that was not. Block numbers are dense, so a
+    // plain vector finds a block's slot.
     static constexpr std::uint32_t kNone = UINT32_MAX;
-    struct Slot {
-        std::uint32_t block = kNone;
-        std::uint32_t prev = kNone, next = kNone;
-        Block bytes;
-    };
 
     std::string fileName_;
     int fd_;
     std::size_t capacity_;
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> slotOf_;  // by block number
-    std::uint32_t head_ = kNone, tail_ = kNone;
+    std::vector<Block> bytes_;            // by slot
+    std::vector<std::uint32_t> blockOf_;  // by slot
+    std::vector<std::uint8_t> used_;      // by slot
+    std::vector<std::uint32_t> slotOf_;   // by block number
+    std::size_t hand_ = 0;
     std::size_t reads_ = 0;
 };
 

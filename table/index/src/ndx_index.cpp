@@ -10,6 +10,10 @@ namespace kf {
 using ndx::Block;
 using ndx::NodeView;
 
+void CheckKeyDef(const NdxKeyDef& keyDef) {
+    ndx::Header::FromKeyDef(keyDef);
+}
+
 void NdxEntries::Reserve(std::size_t count) {
     keys_.reserve(count * keyLength_);
     recNos_.reserve(count);

@@ -18,6 +18,9 @@ struct NdxKeyDef {
     bool unique = false;
 };
 
+// Throws the error a build would give for a key definition the header cannot describe.
+void CheckKeyDef(const NdxKeyDef& keyDef);
+
 // The (key, record number) pairs a build sorts, all keys of one length.
 class NdxEntries {
   public:

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include "kf/dbf.h"
+#include "kf/dbf_engine.h"
+#include "table_index_fixture.h"
+
+namespace kf::test {
+namespace {
+
+using Records = std::vector<std::int64_t>;
+
+TEST_F(IndexTableTest, ProgramIndexHeaderAndKeys) {
+    Add("mail", "bob");
+    Add("bank", "ann");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    NdxCheck c = Check();
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.keyLength, 60u);
+    EXPECT_EQ(c.maxKeys, 7u);
+    EXPECT_EQ(c.entryLength, 68u);
+    EXPECT_EQ(c.keyType, 0u);
+    EXPECT_EQ(c.letter, 'C');
+    EXPECT_EQ(c.unique, 0u);
+    EXPECT_EQ(c.expression, "service + username");
+    EXPECT_EQ(c.entries, (std::vector<NdxItem>{{Key("bank", "ann"), 2}, {Key("mail", "bob"), 1}}));
+    // The build leaves the table on the first record in index order.
+    EXPECT_EQ(table.RecNo(), 2);
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(IndexTableTest, SameServiceByUserNameAndEqualKeysBothPresent) {
+    Add("mail", "zed");
+    Add("bank", "amy");
+    Add("mail", "bob");
+    Add("mail", "bob");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    EXPECT_EQ(Walk(), (Records{2, 3, 4, 1}));
+    EXPECT_EQ(WalkBack(), (Records{2, 3, 4, 1}));
+    table.GoTop();
+    EXPECT_EQ(Current(), "bank/amy");
+    table.GoBottom();
+    EXPECT_EQ(Current(), "mail/zed");
+    EXPECT_EQ(Check().entries.size(), 4u);
+}
+
+TEST_F(IndexTableTest, ChangedServiceMovesTheRecord) {
+    Add("mail", "ann");
+    Add("news", "bob");
+    Add("shop", "cid");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    table.Go(3);
+    table.SetCField("service", "bank");
+    table.Replace();
+    EXPECT_EQ(Walk(), (Records{3, 1, 2}));
+    table.Go(3);
+    table.SetCField("username", "zzz");
+    table.SetCField("service", "zoo");
+    table.Replace();
+    EXPECT_EQ(Walk(), (Records{1, 2, 3}));
+    // Skipping on from the replaced record follows its new place.
+    table.Go(1);
+    table.SetCField("service", "pub");
+    table.Replace();
+    table.Skip();
+    EXPECT_EQ(table.RecNo(), 3);
+    NdxCheck c = Check();
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.entries,
+              (std::vector<NdxItem>{
+                  {Key("news", "bob"), 2}, {Key("pub", "ann"), 1}, {Key("zoo", "zzz"), 3}}));
+}
+
+TEST_F(IndexTableTest, EmptyTableGivesAnIndexWithoutKeys) {
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    NdxCheck c = Check();
+    EXPECT_EQ(c.error, "");
+    EXPECT_TRUE(c.entries.empty());
+    EXPECT_EQ(c.blockCount, 2u);
+    table.GoTop();
+    EXPECT_TRUE(table.Eof());
+    EXPECT_EQ(table.RecNo(), 0);
+    Add("mail", "ann");
+    EXPECT_EQ(Walk(), (Records{1}));
+}
+
+TEST_F(IndexTableTest, DeletedRecordsKeepTheirPlaces) {
+    Add("mail", "ann");
+    Add("bank", "bob");
+    Add("shop", "cid");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    table.Go(1);
+    table.DeleteRec();
+    EXPECT_EQ(Walk(), (Records{2, 1, 3}));
+    table.Go(1);
+    EXPECT_TRUE(table.Deleted());
+    table.SetHideDeletedRecs(true);
+    EXPECT_EQ(Walk(), (Records{2, 3}));
+    EXPECT_EQ(WalkBack(), (Records{2, 3}));
+    table.SetHideDeletedRecs(false);
+    table.Go(1);
+    table.RecallRec();
+    EXPECT_EQ(Walk(), (Records{2, 1, 3}));
+    EXPECT_EQ(Check().entries.size(), 3u);
+}
+
+TEST_F(IndexTableTest, PackRebuildsTheIndex) {
+    Add("mail", "ann");
+    Add("bank", "bob");
+    Add("shop", "cid");
+    Add("auto", "dan");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    table.Go(2);
+    table.DeleteRec();
+    table.Pack();
+    EXPECT_EQ(Walk(), (Records{3, 1, 2}));
+    EXPECT_EQ(Check().entries,
+              (std::vector<NdxItem>{
+                  {Key("auto", "dan"), 3}, {Key("mail", "ann"), 1}, {Key("shop", "cid"), 2}}));
+}
+
+// The words at the end of the file name, and the extension added when there is none.
+TEST_F(IndexTableTest, FileNameOptions) {
+    Add("mail", "bob");
+    Add("bank", "ann");
+    Add("bank", "ann");
+    struct Case {
+        const char* name;
+        const char* file;
+        unsigned unique;
+        Records order;
+    };
+    const Case cases[] = {
+        {"plain", "plain.ndx", 0, {2, 3, 1}},
+        {"one.idx UNIQUE", "one.idx", 1, {2, 1}},
+        {"down descending", "down.ndx", 0, {1, 3, 2}},
+        {"all Nocache Soundex", "all.ndx", 0, {2, 3, 1}},
+        {"both UNIQUE DESCENDING ", "both.ndx", 1, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(table.IndexOn("service + username", dir.file(c.name)));
+        NdxCheck check = Check(c.file);
+        EXPECT_EQ(check.error, "");
+        EXPECT_EQ(check.unique, c.unique);
+        EXPECT_EQ(Walk(), c.order);
+    }
+    dbf::Config().unique = true;
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("set.ndx")));
+    EXPECT_EQ(Check("set.ndx").unique, 1u);
+}
+
+TEST_F(IndexTableTest, FailuresReportCodeAndText) {
+    Add("mail", "bob");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    const std::string name = dir.file("x.ndx");
+    const std::string suffix = " [MakeIndex(<...>," + name + ")]";
+    struct Case {
+        std::string expression, file;
+        int code;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"service", "", 220, "index filename not specified [MakeIndex()]"},
+        {"", name, 254, "Neither Expression nor KeyMaker defined" + suffix},
+        {"service" + std::string(94, ' '), name, 300,
+         "Expression length exceeds 100 bytes" + suffix},
+        {"service + nme", name, 254,
+         "Key expression error at position 11: 'nme' is not a field of the table" + suffix},
+        {"notes", name, 266, "Incorrect key length: Must be 1 to 100." + suffix},
+        {"service", dir.file("index.ndx"), 214,
+         "File already in use: " + dir.file("index.ndx") + " [MakeIndex(<...>," +
+             dir.file("index.ndx") + ")]"},
+        {"service", dir.file("none/x.ndx"), 221,
+         "File not open" + dir.file("none/x.ndx") + " [MakeIndex(<...>," + dir.file("none/x.ndx") +
+             ")]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        errors.clear();
+        EXPECT_FALSE(table.IndexOn(c.expression, c.file));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].code, c.code);
+        EXPECT_EQ(errors[0].text, c.text);
+        EXPECT_EQ(dbf::LastError(), c.code);
+    }
+    EXPECT_FALSE(std::filesystem::exists(name));
+    // A failed build leaves the table in physical order; the index opened before stays current.
+    Add("auto", "ann");
+    EXPECT_EQ(Walk(), (Records{1, 2}));
+    EXPECT_EQ(Check().entries.size(), 2u);
+}
+
+TEST_F(IndexTableTest, NoTableNoIndex) {
+    errors.clear();
+    EXPECT_FALSE(dbf::MakeIndex(nullptr, "service", "idx"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 215);
+    EXPECT_EQ(errors[0].text,
+              "database not open attempting to index toidx.ndx [MakeIndex(<...>,idx.ndx)]");
+    TTzDbf closed{"other"};
+    errors.clear();
+    EXPECT_FALSE(closed.IndexOn("service", dir.file("x")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 1103);
+    EXPECT_EQ(errors[0].text, "Database is not open [IndexOn]");
+}
+
+// Sixteen open indexes are all brought up to date; a seventeenth is refused.
+TEST_F(IndexTableTest, SixteenIndexesAllKeptCurrent) {
+    Add("mail", "bob");
+    const char* expressions[] = {"service + username", "username + service", "username", "service"};
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(table.IndexOn(expressions[i % 4], dir.file("i" + std::to_string(i))));
+    errors.clear();
+    EXPECT_FALSE(table.IndexOn("service", dir.file("i16")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 4);
+    Add("bank", "cid");
+    table.Go(1);
+    table.SetCField("username", "abe");
+    table.Replace();
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        NdxCheck c = Check("i" + std::to_string(i) + ".ndx");
+        ASSERT_EQ(c.error, "");
+        std::vector<NdxItem> expected;
+        switch (i % 4) {
+            case 0:
+                expected = {{Key("bank", "cid"), 2}, {Key("mail", "abe"), 1}};
+                break;
+            case 1:
+                expected = {{Key("abe", "mail"), 1}, {Key("cid", "bank"), 2}};
+                break;
+            case 2:
+                expected = {{Key("abe", "").substr(0, 30), 1}, {Key("cid", "").substr(0, 30), 2}};
+                break;
+            case 3:
+                expected = {{Key("bank", "").substr(0, 30), 2}, {Key("mail", "").substr(0, 30), 1}};
+                break;
+        }
+        EXPECT_EQ(c.entries, expected);
+    }
+    // The refused seventeenth left the table in physical order.
+    EXPECT_EQ(Walk(), (Records{1, 2}));
+}
+
+}  // namespace
+}  // namespace kf::test
