@@ -185,10 +185,16 @@ void TagSocket::RaiseSocketError(std::uint16_t code) {
 void TagSocket::Open() {
     if (OnOpen) OnOpen(*this);
     if (server_.empty()) RaiseSocketError(kMsgServerRequired);
-    Winsock().Function("socket");  // start-up: the library must be loaded
+    StartPlatform();
     ResolveHost(server_.substr(0, server_.find(':')));
     ChoosePort();
     CreateSocket();
+}
+
+void TagSocket::StartPlatform() {
+    Winsock().Function("socket");  // the library must be loaded
+    // Every notification and tick arrives through the application's event loop.
+    if (!QCoreApplication::instance()) RaiseSocketError(kMsgInvalidVersion);
 }
 
 void TagSocket::ResolveHost(const std::string& host) {

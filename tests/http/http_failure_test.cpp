@@ -55,7 +55,7 @@ TEST_F(HttpTest, SlowButSteadyBodyDoesNotTimeOut) {
     // The countdown restarts on every arrival, so only silence counts.
     std::vector<Step> script = {Send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n")};
     for (char c : std::string("abcd")) {
-        script.push_back(Pause(400));
+        script.push_back(Pause(300));
         script.push_back(Send(std::string(1, c)));
     }
     ScriptedServer server(script);

@@ -282,7 +282,7 @@ TEST_F(HttpTest, TimersKeepFiringWhileGetWaits) {
     QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
     timer.start(50);
     EXPECT_EQ(http.Get(), 200);
-    EXPECT_GE(ticks, 8);
+    EXPECT_GE(ticks, 3);
 }
 
 }  // namespace

@@ -99,6 +99,7 @@ class TagSocket {
     void CheckWaitEnd();
     [[noreturn]] void FailTimedOut();
     [[noreturn]] void FailCanceled();
+    void StartPlatform();
     void ResolveHost(const std::string& host);
     void ChoosePort();
     void CreateSocket();
