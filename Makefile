@@ -77,3 +77,17 @@ dist: release
 
 clean:
 	rm -rf build
+
+# The program in a folder of its own with a demo account, beside the local demo service that
+# the account's script logs into.
+DEMO := build/demo
+.PHONY: demo screenshots
+demo: release
+	@rm -rf $(DEMO) && cp -r $(BUILD_RELEASE)/program $(DEMO)
+	@$(BUILD_RELEASE)/bin/kfdemoaccount $(DEMO)
+	@python3 tools/demo-service/demo_service.py --port 8787 & service=$$!; \
+	    trap 'kill $$service' EXIT; sleep 0.5; $(DEMO)/keyfarer.exe
+
+# Pictures of the main window and the password dialog for the README.
+screenshots: release
+	@$(BUILD_RELEASE)/bin/kfscreenshots docs
