@@ -219,6 +219,7 @@ std::unique_ptr<NdxIndex> NdxIndex::Build(const std::string& fileName, const Ndx
         header.blockCount = static_cast<std::uint32_t>(blocks);
         auto impl = std::make_unique<Impl>(std::move(file), std::move(header));
         impl->height = height;
+        impl->checked.assign(impl->header.blockCount, true);
         impl->StoreHeader();
         return std::unique_ptr<NdxIndex>(new NdxIndex(std::move(impl)));
     } catch (...) {

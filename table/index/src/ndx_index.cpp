@@ -41,7 +41,8 @@ void NdxIndex::Impl::Corrupt(const std::string& detail) const {
 }
 
 // Every node is checked as it is read: a hostile file must not lead navigation outside
-// the file or round in circles.
+// the file or round in circles. Child numbers are checked once per block, as the file
+// only grows and the blocks this index writes itself are sound.
 const std::uint8_t* NdxIndex::Impl::Load(std::uint32_t block, std::size_t depth) {
     if (block < 1 || block >= header.blockCount)
         Corrupt("block " + std::to_string(block) + " out of range");
@@ -51,12 +52,13 @@ const std::uint8_t* NdxIndex::Impl::Load(std::uint32_t block, std::size_t depth)
         Corrupt("block " + std::to_string(block) + " holds too many keys");
     if (view.IsLeaf() != (depth == height))
         Corrupt("block " + std::to_string(block) + " breaks the tree's depth");
-    if (!view.IsLeaf()) {
+    if (!view.IsLeaf() && !Checked(block)) {
         for (std::size_t i = 0; i <= view.Count(); ++i) {
             std::uint32_t child = view.Child(i);
             if (child < 1 || child >= header.blockCount)
                 Corrupt("block " + std::to_string(block) + " points outside the file");
         }
+        MarkChecked(block);
     }
     return bytes;
 }
@@ -69,6 +71,16 @@ void NdxIndex::Impl::Store(const ndx::Node& node) {
     Block bytes;
     node.Encode(bytes.data(), layout);
     file.Write(node.block, bytes.data());
+    MarkChecked(node.block);
+}
+
+bool NdxIndex::Impl::Checked(std::uint32_t block) const {
+    return block < checked.size() && checked[block];
+}
+
+void NdxIndex::Impl::MarkChecked(std::uint32_t block) {
+    if (block >= checked.size()) checked.resize(block + 1, false);
+    checked[block] = true;
 }
 
 std::uint32_t NdxIndex::Impl::Allocate() {

@@ -43,6 +43,8 @@ struct NdxIndex::Impl {
     const std::uint8_t* Load(std::uint32_t block, std::size_t depth);
     ndx::Node LoadNode(std::uint32_t block, std::size_t depth);
     void Store(const ndx::Node& node);
+    bool Checked(std::uint32_t block) const;
+    void MarkChecked(std::uint32_t block);
     std::uint32_t Allocate();
     void GrowFile();
     void Release(std::uint32_t block);
@@ -87,6 +89,7 @@ struct NdxIndex::Impl {
     std::size_t height = 0;  // inner levels above the leaves
     std::size_t minKeys;     // below this a node is merged or shares with a sibling
     std::vector<std::uint32_t> freeBlocks;
+    std::vector<bool> checked;  // by block number
     bool headerDirty = false;
     std::uint64_t version = 0;
     ndx::Cursor cursor;
