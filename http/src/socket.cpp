@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -208,7 +207,7 @@ void TagSocket::ResolveHost(const std::string& host) {
     counter_.Start();
     WaitUntil([this] { return flags_.hostLookup || flags_.canceled || counter_.TimedOut(); });
     counter_.Stop();
-    pending_.reset();
+    CancelLookup(pending_);  // a late result must not reach a destroyed component
     if (flags_.error) RaiseSocketError(errorCode_);
     if (counter_.TimedOut()) FailTimedOut();
     if (flags_.canceled) FailCanceled();
@@ -291,12 +290,11 @@ void TagSocket::SendLine(const std::string& text) {
     if (fd_ < 0) RaiseSocketError(kMsgNotConnected);
     std::string data = text + "\r\n";
     counter_.Start();
-    auto sendFn = Winsock().Get<decltype(::send)>("send");
     std::size_t sent = 0;
     while (sent < data.size() && !counter_.TimedOut() && !flags_.canceled) {
         ProcessMessages();
-        long n = fd_ < 0 ? -1 : sendFn(fd_, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        std::uint16_t code = n < 0 ? (fd_ < 0 ? kNotSocket : SocketCodeOf(errno)) : 0;
+        std::uint16_t code = 0;
+        long n = Transmit(data.data() + sent, data.size() - sent, code);
         if (n >= 0) {
             sent += static_cast<std::size_t>(n);
         } else if (code == kWouldBlock) {
@@ -309,6 +307,17 @@ void TagSocket::SendLine(const std::string& text) {
     counter_.Stop();
     if (counter_.TimedOut()) FailTimedOut();
     if (flags_.canceled) FailCanceled();
+}
+
+long TagSocket::Transmit(const char* data, std::size_t count, std::uint16_t& code) {
+    if (fd_ < 0) {
+        code = kNotSocket;
+        return -1;
+    }
+    auto sendFn = Winsock().Get<decltype(::send)>("send");
+    long n = sendFn(fd_, data, count, MSG_NOSIGNAL);
+    code = n < 0 ? SocketCodeOf(errno) : 0;
+    return n;
 }
 
 long TagSocket::Receive(void* buffer, std::size_t count, int flags, std::uint16_t& code) {
@@ -387,8 +396,35 @@ std::string TagSocket::ReadLine() {
 }
 
 void TagSocket::FireProgress(int perc, std::int64_t transferred) {
-    if (OnProgress)
-        OnProgress(*this, perc, static_cast<int>(std::min<std::int64_t>(transferred, INT_MAX)));
+    if (!OnProgress) return;
+    OnProgress(*this, perc, static_cast<int>(std::min<std::int64_t>(transferred, INT_MAX)));
+}
+
+long TagSocket::ReadBlock(TStream& stream, std::int64_t expected, std::int64_t limit,
+                          std::int64_t& total) {
+    char block[kBodyBlock];
+    std::size_t want = kBodyBlock;
+    if (expected > 0)
+        want = static_cast<std::size_t>(std::min<std::int64_t>(want, expected - total));
+    std::uint16_t code = 0;
+    long n = Receive(block, want, 0, code);
+    if (n < 0) {
+        if (code == kWouldBlock) {
+            WaitMoreData();
+        } else if (!flags_.canceled) {
+            RaiseSocketError(code);
+        }
+        return n;
+    }
+    if (stream.Size() > limit - n) RaiseSocketError(kMsgBodyTooLarge);
+    stream.WriteAll(block, static_cast<std::size_t>(n));
+    total += n;
+    FireProgress(
+        expected > 0 ? static_cast<int>(RoundHalfEven(stream.Position() * 100, expected)) : -1,
+        total);
+    if (n > 0) counter_.Start();  // the countdown measures the silence since the last data
+    if (n == 0) flags_.peerClosed = true;
+    return n;
 }
 
 void TagSocket::ReadBody(TStream& stream, std::int64_t expected, std::int64_t limit) {
@@ -402,31 +438,11 @@ void TagSocket::ReadBody(TStream& stream, std::int64_t expected, std::int64_t li
     WaitForData();
     flags_.dataReady = false;
     counter_.Start();
-    char block[kBodyBlock];
     std::int64_t total = 0;
     bool complete = false;
     while (!complete && !flags_.canceled && !counter_.TimedOut()) {
         ProcessMessages();
-        std::size_t want = kBodyBlock;
-        if (expected > 0)
-            want = static_cast<std::size_t>(std::min<std::int64_t>(want, expected - total));
-        std::uint16_t code = 0;
-        long n = Receive(block, want, 0, code);
-        if (n < 0 && code == kWouldBlock) {
-            WaitMoreData();
-        } else if (n < 0 && !flags_.canceled) {
-            RaiseSocketError(code);
-        } else if (n >= 0) {
-            if (stream.Size() > limit - n) RaiseSocketError(kMsgBodyTooLarge);
-            stream.WriteAll(block, static_cast<std::size_t>(n));
-            total += n;
-            int perc = expected > 0
-                           ? static_cast<int>(RoundHalfEven(stream.Position() * 100, expected))
-                           : -1;
-            FireProgress(perc, total);
-            if (n > 0) counter_.Start();
-            if (n == 0) flags_.peerClosed = true;
-        }
+        long n = ReadBlock(stream, expected, limit, total);
         ProcessMessages();
         complete = total == expected || (flags_.peerClosed && n == 0);
     }

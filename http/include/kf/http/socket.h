@@ -103,8 +103,11 @@ class TagSocket {
     void ResolveHost(const std::string& host);
     void ChoosePort();
     void CreateSocket();
+    long Transmit(const char* data, std::size_t count, std::uint16_t& code);
     long Receive(void* buffer, std::size_t count, int flags, std::uint16_t& code);
     void FireProgress(int perc, std::int64_t transferred);
+    // One read of the body loop; negative when nothing could be read.
+    long ReadBlock(TStream& stream, std::int64_t expected, std::int64_t limit, std::int64_t& total);
 
     std::string server_;
     std::string service_;
