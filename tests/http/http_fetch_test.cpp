@@ -21,6 +21,15 @@ TEST_F(HttpTest, SendsExactlyTheFiveRequestLines) {
     EXPECT_EQ(http.Port(), server.port());
 }
 
+TEST_F(HttpTest, HostNamesAreLookedUp) {
+    ScriptedServer server({Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")});
+    std::string host = "localhost:" + std::to_string(server.port());
+    http.SetURL("http://" + host + "/n");
+    EXPECT_EQ(http.Get(), 200);
+    EXPECT_EQ(server.request(),
+              "GET /n HTTP/1.1\r\nHost: " + host + "\r\nAccept: */*\r\nConnection: close\r\n\r\n");
+}
+
 struct RequestCase {
     std::string name;
     std::string path;       // appended to the server's address; "" for no path
