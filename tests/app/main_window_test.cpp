@@ -58,6 +58,24 @@ TEST_F(MainWindowTest, ControlsAtTheirPlaces) {
     EXPECT_EQ(f.TzGrid1->Columns()[1].width, 125);
 }
 
+TEST_F(MainWindowTest, HelpShowsTheTopicOfTheControl) {
+    ASSERT_TRUE(Start());
+    for (const char* context : {"IDH_0", "1", "2", "3", "4", "10", "11", "12"})
+        EXPECT_TRUE(HelpFile::Find(context)) << "help.hlp has no topic " << context;
+    QApplication::setActiveWindow(form_.get());
+    struct Case {
+        QWidget* control;
+        const char* topic;
+    };
+    for (Case c : {Case{form_->TzGrid1, "1"}, Case{form_->TzEdit1, "2"},
+                   Case{form_->editbutton, "3"}, Case{form_->save, "4"}}) {
+        c.control->setFocus();
+        QTest::keyClick(c.control, Qt::Key_F1);
+        EXPECT_EQ(HelpFile::ShownContext(), c.topic);
+    }
+    HelpFile::CloseWindow();
+}
+
 TEST_F(MainWindowTest, AboutLinkOpensTheMakersSite) {
     ASSERT_TRUE(Start());
     QTest::mouseClick(form_->UrlLabel1, Qt::LeftButton);

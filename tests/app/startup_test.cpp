@@ -1,3 +1,6 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -120,6 +123,34 @@ TEST_F(StartupTest, ClosingRemovesPageExpandedFilesAndIndex) {
     for (const char* name : {"signup.html", "kfconnect.css", "kfconnect.svg", "index.ndx"})
         EXPECT_FALSE(std::filesystem::exists(temp + name)) << name;
     EXPECT_FALSE(dmod_->misdatos.Active());
+}
+
+// An engine error ends the program with its code after the "Program halted." box, and the
+// page with the password does not outlive it.
+TEST_F(StartupTest, EngineErrorRemovesThePageAndEndsWithItsCode) {
+    MakeTable({{"joe", "pw", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    form_->connect();
+    const std::string page = TempFolder() + "signup.html";
+    ASSERT_TRUE(std::filesystem::exists(page));
+    const pid_t child = fork();
+    if (child == 0) {
+        InstallEngineHooks();
+        SetMessageBoxHandler([](const MessageBoxRequest& r) {
+            const bool halted =
+                r.caption == "Program halted." && r.text.rfind("Field 'nosuch' not in", 0) == 0 &&
+                r.text.find("\r\nError # 220 (Invalid parameter)") != std::string::npos;
+            if (!halted) _exit(1);
+            return MsgResult::Ok;
+        });
+        dmod_->misdatos.GetCField("nosuch");
+        _exit(2);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 220);
+    EXPECT_FALSE(std::filesystem::exists(page));
 }
 
 }  // namespace
