@@ -2,6 +2,8 @@
 // scrambler installed as the program installs it: appends, a sequential walk (GoTop, then
 // Skip to end of file) and Pack after deleting every second record. Beside each figure, the
 // floor: the same bytes written or read with plain write()/read() calls of one record each.
+// The same figures without the scrambler hooks, and the scrambler's own cost, show what the
+// engine adds and what the scrambler routines add.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -24,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRecords = 100000;
 constexpr int kRecordLength = 312;
 constexpr int kHeaderLength = 257;
-constexpr int kRounds = 3;  // best of
+constexpr int kRounds = 5;  // best of
 
 const std::vector<std::string> kFields = {
     "username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0", "date, D, 8, 0",
@@ -41,26 +43,32 @@ void Check(bool ok, const char* what) {
     }
 }
 
-struct Figures {
-    double append = 1e9, walk = 1e9, pack = 1e9;               // seconds, the table
-    double appendFloor = 1e9, walkFloor = 1e9, packFloor = 1e9;  // seconds, plain calls
+struct Times {
+    double append = 1e9, walk = 1e9, pack = 1e9, close = 1e9;  // seconds
 };
 
-void OpenTable(kf::TTzDbf& t, const std::string& file) {
+struct Figures {
+    Times table;      // with the record scrambler, as the program runs it
+    Times plainTable; // without scrambler hooks: the engine's own cost
+    Times floor;      // plain write()/read() calls of one record each
+    double scrambler = 1e9;  // one EncryptProc call per record
+};
+
+void OpenTable(kf::TTzDbf& t, const std::string& file, bool scramble) {
     t.SetDbfFields(kFields);
     t.SetExclusive(true);
     t.SetAutoFixRecCount(true);
     t.SetDbfFileName(file);
     t.SetActive(true);
     Check(t.Active(), "open");
-    Check(t.SetEncrypt(kf::EncryptProc, kf::DecryptProc), "SetEncrypt");
+    if (scramble) Check(t.SetEncrypt(kf::EncryptProc, kf::DecryptProc), "SetEncrypt");
 }
 
-void TableRound(const std::filesystem::path& dir, Figures& f) {
+void TableRound(const std::filesystem::path& dir, bool scramble, Times& f) {
     const std::string file = (dir / "data.dbf").string();
     std::filesystem::remove(file);
     kf::TTzDbf t("misdatos");
-    OpenTable(t, file);
+    OpenTable(t, file, scramble);
 
     // Appends: the program's way, a filled record image appended.
     Check(t.ClearRecord(), "ClearRecord");
@@ -75,11 +83,13 @@ void TableRound(const std::filesystem::path& dir, Figures& f) {
         t.SetCField("username", user);
         if (!t.Append()) Check(false, "Append");
     }
-    t.SetActive(false);  // the header brought up to date
     f.append = std::min(f.append, Seconds(start));
+    start = Clock::now();
+    t.SetActive(false);  // the header brought up to date, the file flushed to the disk
+    f.close = std::min(f.close, Seconds(start));
 
     // Sequential reads: GoTop, then Skip until end of file.
-    OpenTable(t, file);
+    OpenTable(t, file, scramble);
     std::size_t seen = 0;
     start = Clock::now();
     for (t.GoTop(); !t.Eof(); t.Skip()) ++seen;
@@ -98,7 +108,14 @@ void TableRound(const std::filesystem::path& dir, Figures& f) {
     t.SetActive(false);
 }
 
-void FloorRound(const std::filesystem::path& dir, Figures& f) {
+void ScramblerRound(Figures& f) {
+    std::vector<std::uint8_t> record(kRecordLength, ' ');
+    auto start = Clock::now();
+    for (int i = 0; i < kRecords; ++i) kf::EncryptProc(record.data() + 1, kRecordLength - 1);
+    f.scrambler = std::min(f.scrambler, Seconds(start));
+}
+
+void FloorRound(const std::filesystem::path& dir, Times& f) {
     const std::string file = (dir / "plain.bin").string();
     std::vector<char> record(kRecordLength, ' ');
     std::vector<char> header(kHeaderLength, 0);
@@ -109,13 +126,13 @@ void FloorRound(const std::filesystem::path& dir, Figures& f) {
     auto start = Clock::now();
     for (int i = 0; i < kRecords; ++i)
         if (::write(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor write");
-    f.appendFloor = std::min(f.appendFloor, Seconds(start));
+    f.append = std::min(f.append, Seconds(start));
 
     ::lseek(fd, kHeaderLength, SEEK_SET);
     start = Clock::now();
     for (int i = 0; i < kRecords; ++i)
         if (::read(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor read");
-    f.walkFloor = std::min(f.walkFloor, Seconds(start));
+    f.walk = std::min(f.walk, Seconds(start));
 
     // Pack's bytes: every record read, every second one written.
     start = Clock::now();
@@ -127,13 +144,18 @@ void FloorRound(const std::filesystem::path& dir, Figures& f) {
         if (::write(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor write");
     Check(::ftruncate(fd, kHeaderLength + static_cast<off_t>(kRecords / 2) * kRecordLength) == 0,
           "floor truncate");
-    f.packFloor = std::min(f.packFloor, Seconds(start));
+    f.pack = std::min(f.pack, Seconds(start));
     ::close(fd);
 }
 
-void Print(const char* what, double seconds, double floor, int count, const char* unit) {
-    std::printf("  %-34s %10.0f %s (%7.3f s)   floor %10.0f %s (%7.3f s)   %.2fx\n", what,
-                count / seconds, unit, seconds, count / floor, unit, floor, seconds / floor);
+void PrintRate(const char* what, double seconds, double floor) {
+    std::printf("  %-40s %9.0f rec/s (%6.3f s)   floor %9.0f rec/s (%6.3f s)   %5.2fx\n", what,
+                kRecords / seconds, seconds, kRecords / floor, floor, seconds / floor);
+}
+
+void PrintTime(const char* what, double seconds, double floor) {
+    std::printf("  %-40s %23.3f s   floor %23.3f s   %5.2fx\n", what, seconds, floor,
+                seconds / floor);
 }
 
 }  // namespace
@@ -146,15 +168,25 @@ int main() {
 
     Figures f;
     for (int round = 0; round < kRounds; ++round) {
-        TableRound(dir, f);
-        FloorRound(dir, f);
+        TableRound(dir, true, f.table);
+        FloorRound(dir, f.floor);
+        TableRound(dir, false, f.plainTable);
+        ScramblerRound(f);
     }
-    std::printf("table of %d records of %d bytes (seven fields, scrambled), best of %d:\n",
-                kRecords, kRecordLength, kRounds);
-    Print("appends", f.append, f.appendFloor, kRecords, "rec/s");
-    Print("sequential reads (GoTop, Skip)", f.walk, f.walkFloor, kRecords, "rec/s");
-    std::printf("  %-34s %10.3f s                      floor %10.3f s                      %.2fx\n",
-                "pack (every second deleted)", f.pack, f.packFloor, f.pack / f.packFloor);
+    std::printf("table of %d records of %d bytes (seven fields), best of %d rounds:\n", kRecords,
+                kRecordLength, kRounds);
+    PrintRate("appends", f.table.append, f.floor.append);
+    PrintRate("sequential reads (GoTop, Skip to EOF)", f.table.walk, f.floor.walk);
+    PrintTime("pack after deleting every second record", f.table.pack, f.floor.pack);
+    std::printf("  %-40s %23.3f s   (header, then the file flushed to the disk)\n",
+                "close after the appends", f.table.close);
+    std::printf("the same without the scrambler hooks (the engine's own cost):\n");
+    PrintRate("appends", f.plainTable.append, f.floor.append);
+    PrintRate("sequential reads (GoTop, Skip to EOF)", f.plainTable.walk, f.floor.walk);
+    PrintTime("pack after deleting every second record", f.plainTable.pack, f.floor.pack);
+    std::printf("the record scrambler alone: %.2f us per record and call (an append scrambles\n"
+                "once, a read unscrambles once)\n",
+                f.scrambler / kRecords * 1e6);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -494,17 +494,17 @@ bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
     if (n < 1 || n > area.recCount)
         return Fail(kErrRecordRange, "Invalid record number = " + std::to_string(n) + " (" +
                                          area.fileName + ")  [GetDbfRecord]");
-    const std::string failText = "File:  " + area.fileName + "  [GetDbfRecord]";
+    auto failText = [&area] { return "File:  " + area.fileName + "  [GetDbfRecord]"; };
     const auto length = static_cast<std::size_t>(area.recordLength);
     if (area.exclusive) {
-        if (!InCache(area, n) && !FillCache(area, n)) return Fail(OsErrorCode(errno), failText);
-        if (!InCache(area, n)) return Fail(kErrShortRead, failText);
+        if (!InCache(area, n) && !FillCache(area, n)) return Fail(OsErrorCode(errno), failText());
+        if (!InCache(area, n)) return Fail(kErrShortRead, failText());
         std::memcpy(buffer, CacheSlot(area, n), length);
         area.lastRead = n;
     } else {
         ssize_t got = detail::ReadAt(area.fd, buffer, length, RecordPos(area, n));
         if (got != area.recordLength)
-            return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead, failText);
+            return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead, failText());
     }
     detail::Scramble(area.decrypt, area, buffer);
     return true;
@@ -519,7 +519,8 @@ bool ReadRecord(WorkArea& area, std::int64_t n) {
 
 namespace detail {
 
-bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, const std::string& failText) {
+bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, std::string_view before,
+               std::string_view after) {
     const auto length = static_cast<std::size_t>(area.recordLength);
     // With both hooks installed the buffer is scrambled in a copy: unscrambling it again
     // afterwards would give back the same plain bytes.
@@ -539,22 +540,25 @@ bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, const std::
     else if (put != area.recordLength)
         DropCache(area);
     if (!copy) Scramble(area.decrypt, area, buffer);
-    if (put != area.recordLength) return Fail(put < 0 ? OsErrorCode(err) : kErrShortWrite, failText);
+    if (put != area.recordLength)
+        return Fail(put < 0 ? OsErrorCode(err) : kErrShortWrite,
+                    std::string(before) + area.fileName + std::string(after));
     return true;
 }
 
 }  // namespace detail
 
 bool WriteRecord(WorkArea& area, std::int64_t n) {
-    const std::string failText = "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]";
-    if (area.fd < 0) return Fail(103, failText);
-    if (n < 1) return Fail(kErrRecordRange, failText);
+    auto failText = [&area] { return "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]"; };
+    if (area.fd < 0) return Fail(103, failText());
+    if (n < 1) return Fail(kErrRecordRange, failText());
     bool append = n > area.recCount;
     if (append) {
-        if (area.recCount >= 0xFFFFFFFFll) return Fail(kErrRecordRange, failText);
+        if (area.recCount >= 0xFFFFFFFFll) return Fail(kErrRecordRange, failText());
         n = area.recCount + 1;
     }
-    if (!detail::PutRecord(area, n, area.record.data(), failText)) return false;
+    if (!detail::PutRecord(area, n, area.record.data(), "File:  ", " [Replace/Append/PutDbfRecord]"))
+        return false;
     if (append) {
         area.recCount = n;
         area.recNo = n;
@@ -571,13 +575,13 @@ bool WriteRecord(WorkArea& area, std::int64_t n) {
 bool AppendRecord(WorkArea& area) { return WriteRecord(area, area.recCount + 1); }
 
 bool WriteDeletionFlag(WorkArea& area, std::int64_t n) {
-    const std::string failText = "File:  " + area.fileName + " [DeleteRec/RecallRec]";
-    if (area.fd < 0) return Fail(103, failText);
-    if (n < 1 || n > area.recCount) return Fail(kErrRecordRange, failText);
+    auto failText = [&area] { return "File:  " + area.fileName + " [DeleteRec/RecallRec]"; };
+    if (area.fd < 0) return Fail(103, failText());
+    if (n < 1 || n > area.recCount) return Fail(kErrRecordRange, failText());
     ssize_t put = detail::WriteAt(area.fd, area.record.data(), 1, RecordPos(area, n));
     if (put != 1) {
         detail::DropCache(area);
-        return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+        return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText());
     }
     if (InCache(area, n)) CacheSlot(area, n)[0] = area.record[0];
     if (area.writeState < 2) area.writeState = 2;

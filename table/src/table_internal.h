@@ -46,10 +46,12 @@ int FileErrorCode(int err, const std::string& fileName);
 void Scramble(ScramblerProc proc, WorkArea& area, std::uint8_t* buffer);
 // Today's date and the record count into the prolog copy (dBASE III or II layout).
 void StampProlog(WorkArea& area);
-// Scrambles, writes and unscrambles a record buffer at record n; failText on failure.
 // Forgets the read cache (after the file changed behind it).
 void DropCache(WorkArea& area);
-bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, const std::string& failText);
+// Scrambles, writes and unscrambles a record buffer at record n; on failure the text is
+// before + file name + after.
+bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, std::string_view before,
+               std::string_view after);
 
 }  // namespace kf::dbf::detail
 

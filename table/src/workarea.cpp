@@ -325,7 +325,7 @@ namespace {
 
 // Pack's walk as the hooks would have it: each record read (unscrambled), each live record after
 // the first deleted one written at the next free position (scrambled again).
-bool MoveLiveRecordsOneByOne(WorkArea& area, std::int64_t& live, const std::string& packError) {
+bool MoveLiveRecordsOneByOne(WorkArea& area, std::int64_t& live) {
     bool moving = false;
     std::uint8_t* buffer = area.record.data();
     for (std::int64_t n = 1; n <= area.recCount; ++n) {
@@ -335,7 +335,7 @@ bool MoveLiveRecordsOneByOne(WorkArea& area, std::int64_t& live, const std::stri
             continue;
         }
         ++live;
-        if (moving && !detail::PutRecord(area, live, buffer, packError)) return false;
+        if (moving && !detail::PutRecord(area, live, buffer, "Error packing ", "")) return false;
     }
     return true;
 }
@@ -412,7 +412,7 @@ bool PackCmd(WorkArea& area) {
     std::int64_t live = 0;
     const bool symmetric = (area.encrypt != nullptr) == (area.decrypt != nullptr);
     const bool ok = symmetric ? MoveLiveRecords(area, live, packError)
-                              : MoveLiveRecordsOneByOne(area, live, packError);
+                              : MoveLiveRecordsOneByOne(area, live);
     detail::DropCache(area);
     if (!ok) return restore(false);
     const std::int64_t end = static_cast<std::int64_t>(area.headerLength) + live * area.recordLength;
