@@ -226,7 +226,9 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            std::string name = run.benchmark_name();
+            // Single runs, or the median when repeated.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            const std::string& name = run.run_name.function_name;
             auto slash = name.find('/');
             if (slash == std::string::npos) continue;
             std::string codec = name.substr(slash + 1);
