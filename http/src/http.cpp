@@ -31,7 +31,7 @@ TagHTTP::TagHTTP() {
 
 void TagHTTP::SetURL(const std::string& url) {
     auto parsed = ParseUrl(url);
-    if (!parsed) RaiseSocketError(kMsgInvalidUrl);
+    if (!parsed) ThrowSocketError(kMsgInvalidUrl);
     url_ = url;
     urlServer_ = parsed->server;
     path_ = parsed->path;
@@ -40,7 +40,7 @@ void TagHTTP::SetURL(const std::string& url) {
 
 void TagHTTP::SetProxy(const std::string& proxy) {
     if (!proxy.empty() && proxy.find(':') == std::string::npos) {
-        RaiseSocketError(kMsgProxyPortRequired);
+        ThrowSocketError(kMsgProxyPortRequired);
     }
     proxy_ = proxy;
     SetServer(proxy_.empty() ? urlServer_ : proxy_);
@@ -51,9 +51,8 @@ std::string TagHTTP::GetHeaderValue(const std::string& name) const {
 }
 
 int TagHTTP::Get() {
-    // A handler run during a wait must not start a second fetch over the running one's
-    // state; raised directly so that the running fetch's countdown keeps going.
-    if (fetching_) throw ESocketError(SocketErrorText(kInProgress));
+    // A handler run during a wait must not start a second fetch over the running one's state.
+    if (fetching_) ThrowSocketError(kInProgress);
     fetching_ = true;
     struct Done {
         bool& flag;

@@ -175,6 +175,10 @@ void TagSocket::FailCanceled() {
 void TagSocket::RaiseSocketError(std::uint16_t code) {
     if (code == 0) return;
     counter_.Stop();
+    ThrowSocketError(code);
+}
+
+void TagSocket::ThrowSocketError(std::uint16_t code) {
     std::string message = SocketErrorText(code);
     if (OnError) OnError(*this, message);
     if (code == kConnectionReset) Close();

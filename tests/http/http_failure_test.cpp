@@ -133,6 +133,8 @@ TEST_F(HttpTest, GetFromAHandlerDuringAFetchIsRefused) {
     ScriptedServer server({Pause(300), Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")});
     http.SetURL(UrlOf(server));
     std::string inner;
+    std::vector<std::string> seen;
+    http.OnError = [&](TagSocket&, std::string& message) { seen.push_back(message); };
     QTimer::singleShot(100, [&] {
         try {
             http.Get();
@@ -142,7 +144,16 @@ TEST_F(HttpTest, GetFromAHandlerDuringAFetchIsRefused) {
     });
     EXPECT_EQ(http.Get(), 200);
     EXPECT_EQ(inner, "[10037] Operation already in progress");
+    EXPECT_EQ(seen, std::vector<std::string>{inner});
     EXPECT_EQ(http.Body().Text(), "ok");
+}
+
+TEST_F(HttpTest, FailedSetterInAHandlerKeepsTheCountdownRunning) {
+    ScriptedServer server({Hang()});
+    http.SetURL(UrlOf(server));
+    http.SetTimeOut(1);
+    QTimer::singleShot(100, [&] { EXPECT_THROW(http.SetURL("ftp://x/"), ESocketError); });
+    EXPECT_THROW(http.Get(), ETimedOutError);
 }
 
 struct LimitCase {

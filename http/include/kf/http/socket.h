@@ -73,6 +73,9 @@ class TagSocket {
     void ReadBody(TStream& stream, std::int64_t expected, std::int64_t limit);
     // Code 0 does nothing; otherwise reports the code's text through OnError and raises.
     void RaiseSocketError(std::uint16_t code);
+    // The same without touching the countdown, for failures outside a wait (setters, a
+    // second Get from a handler) that must not disturb a fetch in progress.
+    [[noreturn]] void ThrowSocketError(std::uint16_t code);
     bool PeerClosed() const { return flags_.peerClosed; }
     void ProcessMessages();
 
