@@ -102,9 +102,19 @@ void TagHTTP::ReadResponseBody() {
     if (LowerCase(GetHeaderValue("Transfer-Encoding")).find("chunked") != std::string::npos) {
         ReadChunks();
     } else {
-        ReadBody(body_, ParseInt64(GetHeaderValue("Content-Length")).value_or(-1), maxBodySize_);
+        std::int64_t length = ParseInt64(GetHeaderValue("Content-Length")).value_or(-1);
+        bool small = static_cast<std::int64_t>(body_.Bytes().capacity()) < length;
+        if (small && length <= maxBodySize_) ReserveBody(length);
+        ReadBody(body_, length, maxBodySize_);
     }
     body_.SetPosition(0);
+}
+
+void TagHTTP::ReserveBody(std::int64_t size) {
+    // Growing block by block would copy a large body several times over.
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(size));
+    body_ = TMemoryStream(std::move(bytes));
 }
 
 void TagHTTP::ReadChunks() {

@@ -55,6 +55,7 @@ class TagHTTP : public TagSocket {
     int ReadHeaders();
     void ReadResponseBody();
     void ReadChunks();
+    void ReserveBody(std::int64_t size);
 
     std::string url_;
     std::string urlServer_;
