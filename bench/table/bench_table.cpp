@@ -38,7 +38,8 @@ double Seconds(Clock::time_point since) {
 
 void Check(bool ok, const char* what) {
     if (!ok) {
-        std::fprintf(stderr, "bench_table: %s failed: %s\n", what, kf::dbf::LastErrorText().c_str());
+        std::fprintf(stderr, "bench_table: %s failed: %s\n", what,
+                     kf::dbf::LastErrorText().c_str());
         std::exit(1);
     }
 }
@@ -48,9 +49,9 @@ struct Times {
 };
 
 struct Figures {
-    Times table;      // with the record scrambler, as the program runs it
-    Times plainTable; // without scrambler hooks: the engine's own cost
-    Times floor;      // plain write()/read() calls of one record each
+    Times table;             // with the record scrambler, as the program runs it
+    Times plainTable;        // without scrambler hooks: the engine's own cost
+    Times floor;             // plain write()/read() calls of one record each
     double scrambler = 1e9;  // one EncryptProc call per record
 };
 
@@ -184,9 +185,10 @@ int main() {
     PrintRate("appends", f.plainTable.append, f.floor.append);
     PrintRate("sequential reads (GoTop, Skip to EOF)", f.plainTable.walk, f.floor.walk);
     PrintTime("pack after deleting every second record", f.plainTable.pack, f.floor.pack);
-    std::printf("the record scrambler alone: %.2f us per record and call (an append scrambles\n"
-                "once, a read unscrambles once)\n",
-                f.scrambler / kRecords * 1e6);
+    std::printf(
+        "the record scrambler alone: %.2f us per record and call (an append scrambles\n"
+        "once, a read unscrambles once)\n",
+        f.scrambler / kRecords * 1e6);
     std::filesystem::remove_all(dir);
     return 0;
 }

@@ -134,12 +134,24 @@ void LayOut(WorkArea& area) {
     int at = 1;
     for (auto& f : area.fields) {
         switch (f.type) {
-            case 'C': f.slotSize = 1 + f.length; break;
-            case 'D': f.slotSize = 1 + 10; break;
-            case 'N': f.slotSize = f.decimals == 0 ? 4 : 6; break;
-            case 'F': f.slotSize = 6; break;
-            case 'L': f.slotSize = 1; break;
-            default: f.slotSize = 4; break;  // M
+            case 'C':
+                f.slotSize = 1 + f.length;
+                break;
+            case 'D':
+                f.slotSize = 1 + 10;
+                break;
+            case 'N':
+                f.slotSize = f.decimals == 0 ? 4 : 6;
+                break;
+            case 'F':
+                f.slotSize = 6;
+                break;
+            case 'L':
+                f.slotSize = 1;
+                break;
+            default:
+                f.slotSize = 4;
+                break;  // M
         }
         f.slot = at;
         at += f.slotSize;
@@ -154,9 +166,8 @@ void LayOut(WorkArea& area) {
 bool ReadDbase2Header(WorkArea& area, std::int64_t fileSize) {
     const std::string& name = area.fileName;
     if (fileSize <= 520)
-        return Fail(kErrNotDbf,
-                    name + " is not a dBASE database." + "(" + "Header is less than 521 bytes" +
-                        ") [Use/OpenDBF]");
+        return Fail(kErrNotDbf, name + " is not a dBASE database." + "(" +
+                                    "Header is less than 521 bytes" + ") [Use/OpenDBF]");
     std::uint8_t header[521];
     ssize_t got = ReadAt(area.fd, header, sizeof header, 0);
     if (got != static_cast<ssize_t>(sizeof header))
@@ -258,21 +269,30 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
         name.erase(0, name.find_first_not_of(' ') == std::string::npos
                           ? name.size()
                           : name.find_first_not_of(' '));
-        if (name.empty()) return Fail(kErrParameter, "Empty field name [CreateDbf(" + fileName + ")]");
+        if (name.empty())
+            return Fail(kErrParameter, "Empty field name [CreateDbf(" + fileName + ")]");
         f.name = detail::UpperCase(name);
         f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(in.type)));
         f.length = in.length;
         f.decimals = in.decimals;
         switch (f.type) {
-            case 'D': f.length = 8; break;
-            case 'L': f.length = 1; break;
-            case 'M': f.length = 10; memo = true; break;
+            case 'D':
+                f.length = 8;
+                break;
+            case 'L':
+                f.length = 1;
+                break;
+            case 'M':
+                f.length = 10;
+                memo = true;
+                break;
             case 'C':
             case 'F':
             case 'N':
                 if (f.length <= 0 || f.length > 255) return Fail(kErrFieldType, definitionError);
                 break;
-            default: return Fail(kErrFieldType, definitionError);
+            default:
+                return Fail(kErrFieldType, definitionError);
         }
         if (f.type != 'N' && f.type != 'F') f.decimals = 0;
         if (f.decimals < 0 || f.decimals > 255) return Fail(kErrFieldType, definitionError);
@@ -417,8 +437,8 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
     const std::uint8_t version = area.prolog[0];
     int low = version & 7;
     int signedLow = low >= 4 ? low - 8 : low;
-    bool accepted = signedLow > 1 || version == Config().extraVersion1 ||
-                    version == Config().extraVersion2;
+    bool accepted =
+        signedLow > 1 || version == Config().extraVersion1 || version == Config().extraVersion2;
     if (!accepted) {
         Fail(kErrNotDbf, name + " is not a dBASE database." + "(" + "Invalid version byte" +
                              ")+ [USE/OpenDBF]");
@@ -439,7 +459,8 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
     }
     if (autoFixRecCount) {
         std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
-        area.recCount = body > 0 ? std::min<std::int64_t>(body / area.recordLength, 0xFFFFFFFFll) : 0;
+        area.recCount =
+            body > 0 ? std::min<std::int64_t>(body / area.recordLength, 0xFFFFFFFFll) : 0;
     }
     LayOut(area);
     if (area.recCount == 0) {
@@ -458,7 +479,9 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
 namespace {
 
 // Records per cache fill when reading goes sequentially.
-int CacheRun(const WorkArea& area) { return std::max(1, 16384 / area.recordLength); }
+int CacheRun(const WorkArea& area) {
+    return std::max(1, 16384 / area.recordLength);
+}
 
 // Fills the cache with the run of records around n (one record when access is not sequential).
 // Returns false with errno set when the read fails; fewer records than asked is not a failure.
@@ -469,9 +492,9 @@ bool FillCache(WorkArea& area, std::int64_t n) {
     std::int64_t count = std::min(run, area.recCount - first + 1);
     area.cache.resize(static_cast<std::size_t>(run * area.recordLength));
     area.cacheCount = 0;
-    ssize_t got = detail::ReadAt(area.fd, area.cache.data(),
-                                 static_cast<std::size_t>(count * area.recordLength),
-                                 RecordPos(area, first));
+    ssize_t got =
+        detail::ReadAt(area.fd, area.cache.data(),
+                       static_cast<std::size_t>(count * area.recordLength), RecordPos(area, first));
     if (got < 0) return false;
     area.cacheFirst = first;
     area.cacheCount = got / area.recordLength;
@@ -488,7 +511,9 @@ std::uint8_t* CacheSlot(WorkArea& area, std::int64_t n) {
 
 }  // namespace
 
-void detail::DropCache(WorkArea& area) { area.cacheCount = 0; }
+void detail::DropCache(WorkArea& area) {
+    area.cacheCount = 0;
+}
 
 bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
     if (n < 1 || n > area.recCount)
@@ -549,7 +574,9 @@ bool PutRecord(WorkArea& area, std::int64_t n, std::uint8_t* buffer, std::string
 }  // namespace detail
 
 bool WriteRecord(WorkArea& area, std::int64_t n) {
-    auto failText = [&area] { return "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]"; };
+    auto failText = [&area] {
+        return "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]";
+    };
     if (area.fd < 0) return Fail(103, failText());
     if (n < 1) return Fail(kErrRecordRange, failText());
     bool append = n > area.recCount;
@@ -557,7 +584,8 @@ bool WriteRecord(WorkArea& area, std::int64_t n) {
         if (area.recCount >= 0xFFFFFFFFll) return Fail(kErrRecordRange, failText());
         n = area.recCount + 1;
     }
-    if (!detail::PutRecord(area, n, area.record.data(), "File:  ", " [Replace/Append/PutDbfRecord]"))
+    if (!detail::PutRecord(area, n, area.record.data(),
+                           "File:  ", " [Replace/Append/PutDbfRecord]"))
         return false;
     if (append) {
         area.recCount = n;
@@ -572,7 +600,9 @@ bool WriteRecord(WorkArea& area, std::int64_t n) {
     return true;
 }
 
-bool AppendRecord(WorkArea& area) { return WriteRecord(area, area.recCount + 1); }
+bool AppendRecord(WorkArea& area) {
+    return WriteRecord(area, area.recCount + 1);
+}
 
 bool WriteDeletionFlag(WorkArea& area, std::int64_t n) {
     auto failText = [&area] { return "File:  " + area.fileName + " [DeleteRec/RecallRec]"; };
@@ -605,7 +635,8 @@ bool FlushHeader(WorkArea& area) {
         if (put != 1) return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
     }
     area.writeState = 1;
-    if (::fdatasync(area.fd) != 0) return Fail(OsErrorCode(errno), "Unable to flush file [FlushFile]");
+    if (::fdatasync(area.fd) != 0)
+        return Fail(OsErrorCode(errno), "Unable to flush file [FlushFile]");
     return true;
 }
 

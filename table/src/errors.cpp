@@ -172,8 +172,12 @@ void DefaultHandler(int code, const std::string& text) {
 
 }  // namespace
 
-int LastError() { return State().code; }
-const std::string& LastErrorText() { return State().text; }
+int LastError() {
+    return State().code;
+}
+const std::string& LastErrorText() {
+    return State().text;
+}
 
 void ClearError() {
     State().code = 0;
@@ -196,11 +200,19 @@ bool Fail(int code, std::string text) {
     return false;
 }
 
-bool ErrorTrapping() { return State().trapping; }
-void SetErrorTrapping(bool on) { State().trapping = on; }
+bool ErrorTrapping() {
+    return State().trapping;
+}
+void SetErrorTrapping(bool on) {
+    State().trapping = on;
+}
 
-void SetErrorHandler(ErrorHandler handler) { State().handler = std::move(handler); }
-const ErrorHandler& GetErrorHandler() { return State().handler; }
+void SetErrorHandler(ErrorHandler handler) {
+    State().handler = std::move(handler);
+}
+const ErrorHandler& GetErrorHandler() {
+    return State().handler;
+}
 
 std::string CodeText(int code) {
     const auto& table = Descriptions();
@@ -212,7 +224,9 @@ std::string CodeDescription(int code) {
     return "Error # " + std::to_string(code) + " (" + CodeText(code) + ")";
 }
 
-void SetMessageBoxHook(MessageBoxHook hook) { State().messageBox = std::move(hook); }
+void SetMessageBoxHook(MessageBoxHook hook) {
+    State().messageBox = std::move(hook);
+}
 
 bool ShowMessageBox(const std::string& title, const std::string& text, MessageButtons buttons) {
     if (State().messageBox) return State().messageBox(title, text, buttons);
@@ -228,31 +242,45 @@ void Halt(int code) {
 
 int OsErrorCode(int err) {
     switch (err) {
-        case 0: return 0;
-        case ENOENT: return 2;
+        case 0:
+            return 0;
+        case ENOENT:
+            return 2;
         case ENOTDIR:
         case ENAMETOOLONG:
-        case ELOOP: return 3;
+        case ELOOP:
+            return 3;
         case EMFILE:
-        case ENFILE: return 4;
+        case ENFILE:
+            return 4;
         case EACCES:
         case EPERM:
         case EROFS:
         case EISDIR:
-        case EEXIST: return 5;
-        case EBADF: return 6;
-        case ENOMEM: return 8;
-        case EINVAL: return 1;
-        case EXDEV: return 17;
+        case EEXIST:
+            return 5;
+        case EBADF:
+            return 6;
+        case ENOMEM:
+            return 8;
+        case EINVAL:
+            return 1;
+        case EXDEV:
+            return 17;
         case ENOSPC:
         case EDQUOT:
-        case EFBIG: return 101;
-        case EIO: return 31;
+        case EFBIG:
+            return 101;
+        case EIO:
+            return 31;
         case EWOULDBLOCK:
-        case ETXTBSY: return 32;
+        case ETXTBSY:
+            return 32;
         case EDEADLK:
-        case ENOLCK: return 33;
-        default: return 31;
+        case ENOLCK:
+            return 33;
+        default:
+            return 31;
     }
 }
 

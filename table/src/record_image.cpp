@@ -14,12 +14,16 @@
 namespace kf::dbf {
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::int32_t GetI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(detail::U32(p));
 }
-void PutI32(std::uint8_t* p, std::int32_t v) { detail::PutU32(p, static_cast<std::uint32_t>(v)); }
+void PutI32(std::uint8_t* p, std::int32_t v) {
+    detail::PutU32(p, static_cast<std::uint32_t>(v));
+}
 
 // The number in a field's bytes (blanks around it allowed); 0 when there is none.
 double ParseNumber(const std::uint8_t* bytes, int length) {
@@ -172,7 +176,8 @@ void BlankImage(WorkArea& area) {
                 std::memset(slot + 1, ' ', 10);
                 std::memcpy(slot + 1, emptyDate.data(), emptyDate.size());
                 break;
-            default: break;  // numbers 0, L false, M 0
+            default:
+                break;  // numbers 0, L false, M 0
         }
     }
 }
@@ -189,8 +194,9 @@ void UnpackRecord(WorkArea& area) {
                 std::memcpy(slot + 1, bytes, static_cast<std::size_t>(f.length));
                 break;
             case 'D': {
-                std::string text = StorageToDateText(std::string_view(
-                    reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(std::min(f.length, 8))));
+                std::string text = StorageToDateText(
+                    std::string_view(reinterpret_cast<const char*>(bytes),
+                                     static_cast<std::size_t>(std::min(f.length, 8))));
                 slot[0] = static_cast<std::uint8_t>(text.size());
                 std::memset(slot + 1, ' ', 10);
                 std::memcpy(slot + 1, text.data(), text.size());
@@ -202,13 +208,17 @@ void UnpackRecord(WorkArea& area) {
                     break;
                 }
                 [[fallthrough]];
-            case 'F': DoubleToReal48(ParseNumber(bytes, f.length), slot); break;
+            case 'F':
+                DoubleToReal48(ParseNumber(bytes, f.length), slot);
+                break;
             case 'L': {
                 char c = f.length > 0 ? static_cast<char>(bytes[0]) : 'F';
                 slot[0] = (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 1 : 0;
                 break;
             }
-            default: PutI32(slot, ClampToInt32(ParseNumber(bytes, f.length))); break;  // M
+            default:
+                PutI32(slot, ClampToInt32(ParseNumber(bytes, f.length)));
+                break;  // M
         }
     }
 }
@@ -229,8 +239,8 @@ void PackRecord(WorkArea& area) {
             }
             case 'D': {
                 std::size_t n = std::min<std::size_t>(slot[0], 10);
-                std::string digits = DateTextToStorage(
-                    std::string_view(reinterpret_cast<const char*>(slot + 1), n));
+                std::string digits =
+                    DateTextToStorage(std::string_view(reinterpret_cast<const char*>(slot + 1), n));
                 std::size_t k = std::min<std::size_t>(length, 8);
                 std::memcpy(bytes, digits.data(), k);
                 std::memset(bytes + k, ' ', length - k);

@@ -40,7 +40,9 @@ void TTzDataSource::NotifyFieldsChanged() {
     if (OnDataChange) OnDataChange();
 }
 
-void TTzDataSource::SuspendLinks() { ++suspended_; }
+void TTzDataSource::SuspendLinks() {
+    ++suspended_;
+}
 
 void TTzDataSource::ResumeLinks() {
     if (suspended_ > 0) --suspended_;
@@ -63,28 +65,40 @@ namespace {
 
 std::string ExpectedTypeName(char type) {
     switch (type) {
-        case 'C': return "character";
-        case 'D': return "date";
-        case 'L': return "logical";
-        case 'M': return "memo";
-        case 'N': return "numeric, without decimals";
-        default: return "numeric, with decimals";
+        case 'C':
+            return "character";
+        case 'D':
+            return "date";
+        case 'L':
+            return "logical";
+        case 'M':
+            return "memo";
+        case 'N':
+            return "numeric, without decimals";
+        default:
+            return "numeric, with decimals";
     }
 }
 
 std::string ActualTypeName(const dbf::FieldInfo& f) {
     switch (f.type) {
-        case 'C': return "Character";
-        case 'D': return "Date";
-        case 'L': return "Logical";
-        case 'M': return "Memo";
+        case 'C':
+            return "Character";
+        case 'D':
+            return "Date";
+        case 'L':
+            return "Logical";
+        case 'M':
+            return "Memo";
         default:
             return "Numeric, width: " + std::to_string(f.length) +
                    " decimals: " + std::to_string(f.decimals);
     }
 }
 
-bool IsNumeric(char type) { return type == 'N' || type == 'F'; }
+bool IsNumeric(char type) {
+    return type == 'N' || type == 'F';
+}
 
 }  // namespace
 
@@ -277,7 +291,8 @@ bool TTzODbf::GetDField(std::string_view name, std::string& text) {
     if (!a) return false;
     int i = TypedField(*a, "GetDField", name, 'D');
     if (i < 0) return false;
-    const std::uint8_t* slot = &a->image[static_cast<std::size_t>(a->fields[static_cast<std::size_t>(i)].slot)];
+    const std::uint8_t* slot =
+        &a->image[static_cast<std::size_t>(a->fields[static_cast<std::size_t>(i)].slot)];
     text.assign(reinterpret_cast<const char*>(slot + 1), std::min<int>(slot[0], 10));
     return true;
 }
@@ -293,7 +308,8 @@ bool TTzODbf::SetDField(std::string_view name, std::string_view text) {
     if (!a) return false;
     int i = TypedField(*a, "SetDField", name, 'D');
     if (i < 0) return false;
-    std::uint8_t* slot = &a->image[static_cast<std::size_t>(a->fields[static_cast<std::size_t>(i)].slot)];
+    std::uint8_t* slot =
+        &a->image[static_cast<std::size_t>(a->fields[static_cast<std::size_t>(i)].slot)];
     std::size_t n = std::min<std::size_t>(text.size(), 10);
     slot[0] = static_cast<std::uint8_t>(n);
     std::memset(slot + 1, ' ', 10);
@@ -361,7 +377,8 @@ namespace {
 const dbf::FieldInfo* FieldAt(WorkArea* a, int n, const char* op) {
     if (!a) return nullptr;
     if (n < 1 || n > static_cast<int>(a->fields.size())) {
-        dbf::Fail(dbf::kErrParameter, "Invalid field number " + std::to_string(n) + " [" + op + "]");
+        dbf::Fail(dbf::kErrParameter,
+                  "Invalid field number " + std::to_string(n) + " [" + op + "]");
         return nullptr;
     }
     return &a->fields[static_cast<std::size_t>(n - 1)];
@@ -396,8 +413,12 @@ char TTzODbf::FieldType(int n) {
 
 // ---- Data-set operations -----------------------------------------------------------------------
 
-std::string TTzODbf::GetMField(std::string_view) { return {}; }
-std::string TTzODbf::GetMemo(int) { return {}; }
+std::string TTzODbf::GetMField(std::string_view) {
+    return {};
+}
+std::string TTzODbf::GetMemo(int) {
+    return {};
+}
 
 int TTzODbf::SetToBookmark(const TTzBookmark& bookmark) {
     dbf::TrapSuspender quiet;
@@ -416,12 +437,15 @@ TTzBookmark TTzODbf::GetBookmark() {
     return {a->recNo, a->eof ? 2 : a->bof ? 1 : 0};
 }
 
-std::int64_t TTzODbf::GetRecordCount() { return RecCount(); }
+std::int64_t TTzODbf::GetRecordCount() {
+    return RecCount();
+}
 
-bool TTzODbf::IsDeleted() { return Deleted(); }
+bool TTzODbf::IsDeleted() {
+    return Deleted();
+}
 
-bool TTzODbf::Locked(WorkArea& area, bool whole, const TTzLockFailedEvent& onFail,
-                     const char* op) {
+bool TTzODbf::Locked(WorkArea& area, bool whole, const TTzLockFailedEvent& onFail, const char* op) {
     if (whole ? dbf::LockFile(area) : dbf::LockRecord(area, area.recNo)) return true;
     bool resolved = false;
     if (onFail)
@@ -586,7 +610,7 @@ std::vector<dbf::FieldSpec> TTzDbf::ParseDbfFields(const std::vector<std::string
         field.decimals = number(parts[3]);
         if (field.type == 'C' && field.length >= 255) throw ERangeError();
         if (field.type == 'N' && (field.length >= 20 || field.decimals >= 16 ||
-                                 (field.decimals > 0 && field.decimals > field.length - 2)))
+                                  (field.decimals > 0 && field.decimals > field.length - 2)))
             throw ERangeError();
         specs.push_back(std::move(field));
     }
@@ -621,7 +645,8 @@ void TTzDbf::Open() {
     for (const auto& f : a->fields) {
         TTzField field;
         field.name = f.name;
-        for (char& c : field.name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (char& c : field.name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         field.type = f.type;
         field.length = f.length;
         field.decimals = f.decimals;

@@ -27,7 +27,7 @@ Engine& E() {
 
 // Physical order: record numbers.
 class PhysicalOrder final : public RecordOrder {
-public:
+  public:
     std::int64_t First(WorkArea& a) override { return a.recCount > 0 ? 1 : 0; }
     std::int64_t Last(WorkArea& a) override { return a.recCount; }
     std::int64_t Next(WorkArea& a) override { return a.recNo < a.recCount ? a.recNo + 1 : 0; }
@@ -38,7 +38,9 @@ public:
 
 PhysicalOrder g_physical;
 
-std::string Quoted(const WorkArea& a) { return "Database \"" + a.alias + "\""; }
+std::string Quoted(const WorkArea& a) {
+    return "Database \"" + a.alias + "\"";
+}
 
 // Reads record n and unpacks it into the image.
 bool Visit(WorkArea& area, std::int64_t n) {
@@ -72,18 +74,24 @@ bool EndsWithWord(const std::string& upper, const std::string& word) {
 
 }  // namespace
 
-Settings& Config() { return E().settings; }
+Settings& Config() {
+    return E().settings;
+}
 
 WorkArea* Area(int n) {
     if (n < 1 || n > kMaxWorkAreas) return nullptr;
     return E().areas[static_cast<std::size_t>(n)].get();
 }
 
-int Selected() { return E().selected; }
+int Selected() {
+    return E().selected;
+}
 void Select(int n) {
     if (n >= 1 && n <= kMaxWorkAreas) E().selected = n;
 }
-WorkArea* Current() { return Area(E().selected); }
+WorkArea* Current() {
+    return Area(E().selected);
+}
 
 RecordOrder& OrderOf(WorkArea& area) {
     if (area.controlling) return *area.controlling;
@@ -318,8 +326,12 @@ bool WriteFlag(WorkArea& area, bool deleted, const char* op) {
 
 }  // namespace
 
-bool DeleteCmd(WorkArea& area) { return WriteFlag(area, true, "DeleteRec"); }
-bool RecallCmd(WorkArea& area) { return WriteFlag(area, false, "RecallRec"); }
+bool DeleteCmd(WorkArea& area) {
+    return WriteFlag(area, true, "DeleteRec");
+}
+bool RecallCmd(WorkArea& area) {
+    return WriteFlag(area, false, "RecallRec");
+}
 
 namespace {
 
@@ -341,7 +353,8 @@ bool MoveLiveRecordsOneByOne(WorkArea& area, std::int64_t& live) {
 }
 
 // The same walk when both hooks are installed (or neither): unscrambling a record and
-// scrambling it again gives back its stored bytes, so the stored bytes are moved as they are, in runs of records.
+// scrambling it again gives back its stored bytes, so the stored bytes are moved as they are, in
+// runs of records.
 bool MoveLiveRecords(WorkArea& area, std::int64_t& live, const std::string& packError) {
     const std::int64_t length = area.recordLength;
     const std::int64_t run = std::max<std::int64_t>(1, (256 * 1024) / length);
@@ -394,7 +407,8 @@ bool PackCmd(WorkArea& area) {
         return Fail(OsErrorCode(errno), "Failure to open " + name + " [Pack]");
     auto reshare = [&]() -> bool {
         if (shared && ::flock(area.fd, LOCK_SH | LOCK_NB) != 0)
-            return Fail(OsErrorCode(errno), "Cannot re-open database sharable. " + name + " [Pack]");
+            return Fail(OsErrorCode(errno),
+                        "Cannot re-open database sharable. " + name + " [Pack]");
         return true;
     };
     if (Config().confirmPack &&
@@ -411,11 +425,12 @@ bool PackCmd(WorkArea& area) {
     const std::string packError = "Error packing " + name;
     std::int64_t live = 0;
     const bool symmetric = (area.encrypt != nullptr) == (area.decrypt != nullptr);
-    const bool ok = symmetric ? MoveLiveRecords(area, live, packError)
-                              : MoveLiveRecordsOneByOne(area, live);
+    const bool ok =
+        symmetric ? MoveLiveRecords(area, live, packError) : MoveLiveRecordsOneByOne(area, live);
     detail::DropCache(area);
     if (!ok) return restore(false);
-    const std::int64_t end = static_cast<std::int64_t>(area.headerLength) + live * area.recordLength;
+    const std::int64_t end =
+        static_cast<std::int64_t>(area.headerLength) + live * area.recordLength;
     if (::ftruncate(area.fd, static_cast<off_t>(end)) != 0)
         return restore(Fail(OsErrorCode(errno), packError));
     const std::uint8_t eof = 0x1A;

@@ -139,7 +139,7 @@ TEST_F(ComponentTest, NavigationInPhysicalOrder) {
     EXPECT_FALSE(t.Eof());
     ASSERT_TRUE(t.Skip());
     EXPECT_TRUE(t.Eof());
-    EXPECT_EQ(t.RecNo(), 5);  // record count + 1
+    EXPECT_EQ(t.RecNo(), 5);                                   // record count + 1
     EXPECT_EQ(t.GetCField("username"), std::string(30, ' '));  // blank image at end of file
     ASSERT_TRUE(t.Skip());
     EXPECT_EQ(t.RecNo(), 5);
@@ -416,8 +416,11 @@ TEST_F(ComponentTest, FieldLookupErrors) {
 
 TEST_F(ComponentTest, OtherFieldTypesAndTheirTypeNames) {
     std::string name = dir.file("types.dbf");
-    ASSERT_TRUE(dbf::CreateTable(name, {{"n", 'N', 6, 0}, {"r", 'N', 8, 2}, {"f", 'F', 9, 3},
-                                        {"ok", 'L', 1, 0}, {"m", 'M', 10, 0}}));
+    ASSERT_TRUE(dbf::CreateTable(name, {{"n", 'N', 6, 0},
+                                        {"r", 'N', 8, 2},
+                                        {"f", 'F', 9, 3},
+                                        {"ok", 'L', 1, 0},
+                                        {"m", 'M', 10, 0}}));
     TTzDbf t("types");
     t.SetDbfFileName(name);
     t.SetActive(true);
@@ -456,7 +459,8 @@ TEST_F(ComponentTest, OtherFieldTypesAndTheirTypeNames) {
     EXPECT_FALSE(t.GetCField("m", text));
     EXPECT_NE(errors.back().text.find("actually is: 'Memo'"), std::string::npos);
     EXPECT_FALSE(t.GetDField("r", text));
-    EXPECT_NE(errors.back().text.find("actually is: 'Numeric, width: 8 decimals: 2'"), std::string::npos);
+    EXPECT_NE(errors.back().text.find("actually is: 'Numeric, width: 8 decimals: 2'"),
+              std::string::npos);
     EXPECT_FALSE(t.SetNField("ok", 1));
     EXPECT_NE(errors.back().text.find("type:\r\n'numeric, without decimals'"), std::string::npos);
     EXPECT_FALSE(t.SetLField("n", true));
@@ -464,8 +468,8 @@ TEST_F(ComponentTest, OtherFieldTypesAndTheirTypeNames) {
 }
 
 TEST_F(ComponentTest, DbfFieldsParsingRules) {
-    auto specs = TTzDbf::ParseDbfFields({" a , c , 5 , 0 ", "skip, X, 3, 0", "b,N,10,2",
-                                         "no commas here", "c, C, 3, 0"});
+    auto specs = TTzDbf::ParseDbfFields(
+        {" a , c , 5 , 0 ", "skip, X, 3, 0", "b,N,10,2", "no commas here", "c, C, 3, 0"});
     ASSERT_EQ(specs.size(), 2u);
     EXPECT_EQ(specs[0].name, "a");
     EXPECT_EQ(specs[0].type, 'C');
@@ -473,8 +477,8 @@ TEST_F(ComponentTest, DbfFieldsParsingRules) {
     EXPECT_EQ(specs[1].name, "b");
     EXPECT_EQ(specs[1].decimals, 2);
     EXPECT_EQ(TTzDbf::ParseDbfFields({"a, C, 5, 0, extra", "b, C, 5, 0"}).size(), 0u);
-    for (const char* bad : {"a, Q, 5, 0", "a, C, 255, 0", "a, N, 20, 0", "a, N, 19, 16",
-                            "a, N, 5, 4", "a, C, x, 0"})
+    for (const char* bad :
+         {"a, Q, 5, 0", "a, C, 255, 0", "a, N, 20, 0", "a, N, 19, 16", "a, N, 5, 4", "a, C, x, 0"})
         EXPECT_THROW(TTzDbf::ParseDbfFields({bad}), ERangeError) << bad;
     EXPECT_NO_THROW(TTzDbf::ParseDbfFields({"a, C, 254, 0", "b, N, 19, 15", "c, N, 5, 3"}));
 

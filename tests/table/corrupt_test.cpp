@@ -8,7 +8,7 @@ namespace kf::test {
 namespace {
 
 class CorruptTest : public TableTest {
-protected:
+  protected:
     void SetUp() override {
         TableTest::SetUp();
         dbf::SetErrorTrapping(false);
@@ -39,7 +39,9 @@ protected:
 };
 
 TEST_F(CorruptTest, TruncatedProlog) {
-    ExpectOpenFails("", 210, dir.file("bad.dbf") + " is not a dBASE database. (Prolog is less than 32 bytes) [USE/OpenDBF]");
+    ExpectOpenFails("", 210,
+                    dir.file("bad.dbf") +
+                        " is not a dBASE database. (Prolog is less than 32 bytes) [USE/OpenDBF]");
     ExpectOpenFails(good.substr(0, 31), 210);
 }
 
@@ -47,12 +49,15 @@ TEST_F(CorruptTest, InvalidVersionBytes) {
     for (int v : {0x00, 0x01, 0x04, 0x05, 0x30, 0xF5, 0xFF}) {
         std::string f = good;
         f[0] = static_cast<char>(v);
-        ExpectOpenFails(f, 210, dir.file("bad.dbf") + " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]");
+        ExpectOpenFails(
+            f, 210,
+            dir.file("bad.dbf") + " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]");
     }
 }
 
 TEST_F(CorruptTest, DescriptorsPastTheEnd) {
-    ExpectOpenFails(good.substr(0, 100), 100, "Error reading " + dir.file("bad.dbf") + " [Use/OpenDbf]");
+    ExpectOpenFails(good.substr(0, 100), 100,
+                    "Error reading " + dir.file("bad.dbf") + " [Use/OpenDbf]");
     std::string f = good;
     Put16(f, 8, 32 * 100 + 33);
     ExpectOpenFails(f, 100);
@@ -63,7 +68,9 @@ TEST_F(CorruptTest, FieldCountOutOfRange) {
         std::string f = good;
         Put16(f, 8, headerLength);
         if (headerLength > f.size()) f.resize(headerLength + 1, '\0');
-        ExpectOpenFails(f, 210, "bad.dbf is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]");
+        ExpectOpenFails(
+            f, 210,
+            "bad.dbf is not a dBASE database. (Number of fields is out of range) [Use/OpenDbf]");
     }
     // A terminator in place of the first descriptor.
     std::string f = good;
@@ -74,9 +81,14 @@ TEST_F(CorruptTest, FieldCountOutOfRange) {
 TEST_F(CorruptTest, RecordLengthZeroOrShorterThanTheFields) {
     std::string f = good;
     Put16(f, 10, 0);
-    ExpectOpenFails(f, 210, dir.file("bad.dbf") + " is not a dBASE database. (Record length is zero) [USE/OpenDBF]");
+    ExpectOpenFails(
+        f, 210,
+        dir.file("bad.dbf") + " is not a dBASE database. (Record length is zero) [USE/OpenDBF]");
     Put16(f, 10, 311);
-    ExpectOpenFails(f, 210, dir.file("bad.dbf") + " is not a dBASE database. (Record length is less than its fields) [USE/OpenDBF]");
+    ExpectOpenFails(
+        f, 210,
+        dir.file("bad.dbf") +
+            " is not a dBASE database. (Record length is less than its fields) [USE/OpenDBF]");
     // A field length that overruns the record.
     f = good;
     f[32 + 32 * 6 + 16] = static_cast<char>(255);
@@ -86,13 +98,17 @@ TEST_F(CorruptTest, RecordLengthZeroOrShorterThanTheFields) {
 TEST_F(CorruptTest, HeaderShorterThanItsDescriptors) {
     std::string f = good;
     Put16(f, 8, 32 * 7 + 32);  // seven descriptors, no room for the terminator
-    ExpectOpenFails(f, 210, dir.file("bad.dbf") + " is not a dBASE database. (Header is shorter than its field descriptors) [USE/OpenDBF]");
+    ExpectOpenFails(f, 210,
+                    dir.file("bad.dbf") +
+                        " is not a dBASE database. (Header is shorter than its field descriptors) "
+                        "[USE/OpenDBF]");
 }
 
 TEST_F(CorruptTest, InvalidFieldType) {
     std::string f = good;
     f[32 + 32 * 2 + 11] = 'Q';
-    ExpectOpenFails(f, 211, "Field: SERVICE [Q] in " + dir.file("bad.dbf") + " is not a valid field type");
+    ExpectOpenFails(f, 211,
+                    "Field: SERVICE [Q] in " + dir.file("bad.dbf") + " is not a valid field type");
 }
 
 TEST_F(CorruptTest, NotARegularFile) {
@@ -148,7 +164,7 @@ TEST_F(CorruptTest, OddFieldsReadWithoutOverrunning) {
     std::string g = Bytes("odd.dbf");
     ASSERT_EQ(g.size(), f.size());
     EXPECT_EQ(g.substr(f.size() - 44, 4), " 200");  // the date's first 3 digits
-    EXPECT_EQ(g.substr(g.size() - 7), "xxxxxxx");    // bytes past the fields untouched
+    EXPECT_EQ(g.substr(g.size() - 7), "xxxxxxx");   // bytes past the fields untouched
 }
 
 TEST_F(CorruptTest, RandomDamageNeverCrashes) {

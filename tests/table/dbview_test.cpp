@@ -28,7 +28,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 class DbviewTest : public TableTest {
-protected:
+  protected:
     void SetUp() override {
         TableTest::SetUp();
         ASSERT_EQ(std::system("command -v dbview >/dev/null 2>&1"), 0)
@@ -85,7 +85,8 @@ TEST_F(DbviewTest, UnscrambledTableShowsItsData) {
     t.SetActive(true);
     AddAccount(t, "joe", "hotmail", "12/31/2001");
     t.SetActive(false);
-    std::vector<std::string> records = Lines(Shell("dbview -b -t -d '|' '" + dir.file("plain.dbf") + "'"));
+    std::vector<std::string> records =
+        Lines(Shell("dbview -b -t -d '|' '" + dir.file("plain.dbf") + "'"));
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0], "joe||hotmail|20011231||||");
 }

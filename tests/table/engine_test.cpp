@@ -8,10 +8,12 @@ namespace {
 
 using dbf::FieldSpec;
 
-std::vector<FieldSpec> ProgramSpecs() { return TTzDbf::ParseDbfFields(kProgramFields); }
+std::vector<FieldSpec> ProgramSpecs() {
+    return TTzDbf::ParseDbfFields(kProgramFields);
+}
 
 class EngineTest : public TableTest {
-protected:
+  protected:
     // Opens a file through USE with the program's settings; returns the work area.
     dbf::WorkArea* UseFile(const std::string& name, bool autoFix = true,
                            const std::string& options = " EXCLUSIVE") {
@@ -51,7 +53,8 @@ TEST_F(EngineTest, FreshSevenFieldTableIsHeaderAndEndMarker) {
 
 TEST_F(EngineTest, ThreeAppendsAndACloseStampCountAndDate) {
     ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    DateLib::SetTodayForTesting(Date{std::chrono::year{2000}, std::chrono::month{1}, std::chrono::day{2}});
+    DateLib::SetTodayForTesting(
+        Date{std::chrono::year{2000}, std::chrono::month{1}, std::chrono::day{2}});
     dbf::WorkArea* a = UseFile("data.dbf");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->writeState, 1);
@@ -96,7 +99,8 @@ TEST_F(EngineTest, WriteStatesFollowTheWrites) {
 TEST_F(EngineTest, HeaderIsRewrittenOnlyAfterAWrite) {
     ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
     std::string before = Bytes();
-    DateLib::SetTodayForTesting(Date{std::chrono::year{2030}, std::chrono::month{6}, std::chrono::day{7}});
+    DateLib::SetTodayForTesting(
+        Date{std::chrono::year{2030}, std::chrono::month{6}, std::chrono::day{7}});
     dbf::WorkArea* a = UseFile("data.dbf");
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(dbf::CloseArea(a->number));
@@ -126,7 +130,7 @@ TEST_F(EngineTest, CountInPrologIsRepairedFromTheFileSize) {
     }
     ASSERT_TRUE(dbf::CloseArea(a->number));
     std::string f = Bytes();
-    f[4] = 2;  // the prolog says 2; the body holds 3 and the 0x1A marker
+    f[4] = 2;                    // the prolog says 2; the body holds 3 and the 0x1A marker
     f += std::string(100, 'x');  // and a partial record
     WriteFileBytes(dir.path() / "data.dbf", f);
 
@@ -155,8 +159,9 @@ TEST_F(EngineTest, ShortPrologAndBadVersionFailWithTheirTexts) {
     WriteFileBytes(dir.path() / "bad.dbf", f);
     EXPECT_EQ(dbf::Use(dir.file("bad.dbf"), true), 0);
     EXPECT_EQ(dbf::LastError(), 210);
-    EXPECT_EQ(dbf::LastErrorText(),
-              dir.file("bad.dbf") + " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]");
+    EXPECT_EQ(
+        dbf::LastErrorText(),
+        dir.file("bad.dbf") + " is not a dBASE database.(Invalid version byte)+ [USE/OpenDBF]");
     EXPECT_TRUE(errors.empty());  // trapping off: nothing reaches the handler
 }
 
@@ -254,9 +259,9 @@ TEST_F(EngineTest, LongValuesAreCutToTheFieldLength) {
 }
 
 TEST_F(EngineTest, CreateNormalisesTheFieldList) {
-    std::vector<FieldSpec> specs = {{"  name   ", 'c', 5, 3},     {"averyveryverylongname", 'N', 6, 2},
-                                    {"when", 'd', 3, 1},         {"ok", 'L', 9, 0},
-                                    {"memo", 'm', 0, 0},         {"ratio", 'F', 10, 4}};
+    std::vector<FieldSpec> specs = {{"  name   ", 'c', 5, 3}, {"averyveryverylongname", 'N', 6, 2},
+                                    {"when", 'd', 3, 1},      {"ok", 'L', 9, 0},
+                                    {"memo", 'm', 0, 0},      {"ratio", 'F', 10, 4}};
     ASSERT_TRUE(dbf::CreateTable(dir.file("n.dbf"), specs));
     std::string f = Bytes("n.dbf");
     EXPECT_EQ(static_cast<std::uint8_t>(f[0]), 0x83);  // memo variant
@@ -342,8 +347,10 @@ TEST_F(EngineTest, DbaseTwoTablesAreRead) {
     f[4] = 31;
     f[5] = 99;
     f[6] = 1 + 4 + 3;
-    std::string d1 = std::string("NAME") + std::string(7, '\0') + "C" + char(4) + std::string(2, '\0') + char(0);
-    std::string d2 = std::string("QTY") + std::string(8, '\0') + "N" + char(3) + std::string(2, '\0') + char(0);
+    std::string d1 =
+        std::string("NAME") + std::string(7, '\0') + "C" + char(4) + std::string(2, '\0') + char(0);
+    std::string d2 =
+        std::string("QTY") + std::string(8, '\0') + "N" + char(3) + std::string(2, '\0') + char(0);
     f.replace(8, 16, d1);
     f.replace(24, 16, d2);
     f[40] = 0x0D;
@@ -387,7 +394,8 @@ TEST_F(EngineTest, ShortDbaseTwoFileFails) {
     EXPECT_EQ(dbf::Use(dir.file("old.dbf"), true), 0);
     EXPECT_EQ(dbf::LastError(), 210);
     EXPECT_EQ(dbf::LastErrorText(),
-              dir.file("old.dbf") + " is not a dBASE database.(Header is less than 521 bytes) [Use/OpenDBF]");
+              dir.file("old.dbf") +
+                  " is not a dBASE database.(Header is less than 521 bytes) [Use/OpenDBF]");
     f.resize(600, 'x');
     WriteFileBytes(dir.path() / "old.dbf", f);
     EXPECT_EQ(dbf::Use(dir.file("old.dbf"), true), 0);

@@ -47,11 +47,12 @@ TEST_F(ErrorsTest, DescriptionTable) {
     // Device errors repeat the texts of codes 19 to 31.
     for (int i = 0; i <= 12; ++i) EXPECT_EQ(dbf::CodeText(150 + i), dbf::CodeText(19 + i));
     // Every listed range has a text of its own.
-    auto ranges = {std::pair{1, 6}, {8, 36}, {50, 60}, {100, 106}, {150, 162}, {200, 209},
-                   {228, 231}, {239, 243}, {1003, 1019}, {1100, 1102}, {1202, 1203}};
+    auto ranges = {std::pair{1, 6}, {8, 36},    {50, 60},     {100, 106},   {150, 162},  {200, 209},
+                   {228, 231},      {239, 243}, {1003, 1019}, {1100, 1102}, {1202, 1203}};
     for (auto [from, to] : ranges)
         for (int c = from; c <= to; ++c) EXPECT_NE(dbf::CodeText(c), "Undefined error") << c;
-    for (int c : {7, 37, 61, 107, 232, 1300 + 1}) EXPECT_EQ(dbf::CodeText(c), "Undefined error") << c;
+    for (int c : {7, 37, 61, 107, 232, 1300 + 1})
+        EXPECT_EQ(dbf::CodeText(c), "Undefined error") << c;
 }
 
 TEST_F(ErrorsTest, TrappingOffOnlyStoresTheError) {
@@ -104,10 +105,11 @@ TEST_F(ErrorsTest, MessageBoxesGoThroughTheHook) {
 // of the process with the code as exit status (POSIX keeps the low 8 bits: 1103 -> 79).
 void UseClosedTable() {
     dbf::SetErrorHandler(nullptr);
-    dbf::SetMessageBoxHook([](const std::string& title, const std::string& text, dbf::MessageButtons) {
-        std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
-        return true;
-    });
+    dbf::SetMessageBoxHook(
+        [](const std::string& title, const std::string& text, dbf::MessageButtons) {
+            std::fprintf(stderr, "[%s] %s\n", title.c_str(), text.c_str());
+            return true;
+        });
     TTzDbf t("misdatos");
     t.GoTop();
     std::fprintf(stderr, "still running\n");

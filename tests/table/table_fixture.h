@@ -36,7 +36,7 @@ struct Box {
 };
 
 class TableTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         DateLib::SetTodayForTesting(kToday);
         DateLib::SetCentury(true);
@@ -88,7 +88,9 @@ protected:
         ASSERT_TRUE(t.Replace());
     }
 
-    std::string Bytes(const std::string& name = "data.dbf") { return ReadFileBytes(dir.file(name)); }
+    std::string Bytes(const std::string& name = "data.dbf") {
+        return ReadFileBytes(dir.file(name));
+    }
 
     // The scrambler's offsets r_1..r_count (seed 0x06A1C5D3, draws below 42).
     static std::vector<int> Offsets(std::size_t count) {

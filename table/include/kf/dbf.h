@@ -27,19 +27,19 @@ namespace kf {
 
 // Misuse of the component layer ("Cannot perform this operation on a closed dataset", ...).
 class EOmbrelError : public Exception {
-public:
+  public:
     using Exception::Exception;
 };
 
 // The platform's range error, raised for an invalid DbfFields line.
 class ERangeError : public Exception {
-public:
+  public:
     ERangeError() : Exception("Range check error") {}
 };
 
 // Widget notifications: grids and edit boxes implement this and register with the table.
 class TDataLink {
-public:
+  public:
     virtual ~TDataLink() = default;
     // The current record changed (moved, appended, rewritten, packed, recalled, deleted, or the
     // table opened or closed): show every field again.
@@ -50,7 +50,7 @@ public:
 
 // The link to data-aware widgets.
 class TTzDataSource {
-public:
+  public:
     TTzDataSource() = default;
     virtual ~TTzDataSource() = default;
     TTzDataSource(const TTzDataSource&) = delete;
@@ -74,7 +74,7 @@ public:
     std::function<void()> OnUpdateData;    // before the data set posts the record (DoPost)
     std::function<void()> OnBeforeDelete;  // the data set's before-delete event
 
-protected:
+  protected:
     void NotifyRecordMoved();
     void NotifyFieldsChanged();
 
@@ -84,7 +84,7 @@ protected:
     virtual bool DoDelete() = 0;
     virtual void Resync() = 0;
 
-private:
+  private:
     std::vector<TDataLink*> links_;
     int suspended_ = 0;
 };
@@ -106,7 +106,7 @@ struct TTzBookmark {
 
 // The table-access layer: the public operations.
 class TTzODbf : public TTzDataSource {
-public:
+  public:
     TTzODbf() = default;
     ~TTzODbf() override = default;
 
@@ -118,7 +118,7 @@ public:
     bool GoBottom();
     bool Skip(std::int64_t count = 1);  // skipping, in the controlling order
     bool RecallRec();
-    bool DeleteRec();                   // writes the deletion flag (the data set's delete)
+    bool DeleteRec();  // writes the deletion flag (the data set's delete)
     bool Replace();
     bool SetEncrypt(dbf::ScramblerProc encrypt, dbf::ScramblerProc decrypt);
     bool Deleted();
@@ -156,16 +156,16 @@ public:
     virtual std::string GetMemo(int n);  // ""
     std::int64_t GetRecordCount() override;
     virtual bool IsDeleted();
-    bool DoDelete() override;  // _Delete
-    virtual bool DoFirst();    // _First
-    virtual bool DoInsert();   // _Insert
-    virtual bool DoLast();     // _Last
+    bool DoDelete() override;                   // _Delete
+    virtual bool DoFirst();                     // _First
+    virtual bool DoInsert();                    // _Insert
+    virtual bool DoLast();                      // _Last
     virtual bool DoMoveBy(std::int64_t count);  // _MoveBy
-    virtual bool DoNext();     // _Next
-    virtual bool DoPost();     // _Post
-    virtual bool DoPrior();    // _Prior
-    virtual bool DoRefresh();  // _Refresh
-    virtual bool DoRestore();  // _Restore
+    virtual bool DoNext();                      // _Next
+    virtual bool DoPost();                      // _Post
+    virtual bool DoPrior();                     // _Prior
+    virtual bool DoRefresh();                   // _Refresh
+    virtual bool DoRestore();                   // _Restore
 
     // Lock-failure events (shared mode only): Resolved is the operation's result.
     using TTzLockFailedEvent = std::function<void(TTzODbf& sender, bool& resolved)>;
@@ -185,7 +185,7 @@ public:
     int WorkAreaNumber() const { return area_; }
     dbf::WorkArea* Area() const { return dbf::Area(area_); }
 
-protected:
+  protected:
     // Selects the component's work area, clears the error and passes HideDeletedRecs to the
     // engine; reports "Database is not open [op]" (1103) when there is none.
     dbf::WorkArea* Enter(const char* op);
@@ -197,9 +197,8 @@ protected:
 
     int area_ = 0;
 
-private:
-    bool Locked(dbf::WorkArea& area, bool whole, const TTzLockFailedEvent& onFail,
-                const char* op);
+  private:
+    bool Locked(dbf::WorkArea& area, bool whole, const TTzLockFailedEvent& onFail, const char* op);
 
     bool hideDeletedRecs_ = false;
     int messageLevel_ = 0;
@@ -209,7 +208,7 @@ enum class TCreateIndexType { ciNotFound, ciAlways, ciVerifyHeader, ciNever };
 
 // The component that stands for one table file.
 class TTzDbf : public TTzODbf {
-public:
+  public:
     explicit TTzDbf(std::string name = {});
     ~TTzDbf() override;
 
@@ -249,11 +248,11 @@ public:
     // more or above length - 2.
     static std::vector<dbf::FieldSpec> ParseDbfFields(const std::vector<std::string>& lines);
 
-protected:
+  protected:
     // Opens the IndexList according to CreateIndex (index seam; the program's list is empty).
     virtual void OpenIndexList() {}
 
-private:
+  private:
     void Open();
     void Close();
 

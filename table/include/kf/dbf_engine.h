@@ -1,8 +1,8 @@
 #pragma once
 
-// The dBASE table engine: the process-wide work-area
-// table, the engine's error convention and settings, the file format and the engine commands
-// (GO, SKIP, REPLACE, APPEND, DELETE, RECALL, PACK) that the table component of kf/dbf.h drives.
+// The dBASE table engine: the process-wide work-area table, the engine's error convention and
+// settings, the file format and the engine commands (GO, SKIP, REPLACE, APPEND, DELETE, RECALL,
+// PACK) that the table component of kf/dbf.h drives.
 //
 // Everything here runs on one thread (the program's user-interface thread).
 //
@@ -19,13 +19,16 @@
 //    current key from them. They return the record number to read next, 0 for "none".
 //  * `WorkArea::indexes` holds the open indexes of the table (at most kMaxIndexes = 16). The
 //    engine brings all of them up to date:
-//      - AppendRecordCmd: after the new record is written, `KeyAdd(area, recNo)` (area.record
+//      - AppendCmd: after the new record is written, `KeyAdd(area, recNo)` (area.record
 //        holds the new record, plain).
 //      - ReplaceCmd: when at least one index is open, the record as stored is first read back
 //        into `area.record2` (plain); after the new record is written, `KeyUpdate(area, recNo,
 //        area.record2.data())` for every index (each compares old and new key itself).
 //      - PackCmd: after the records have been moved, `Rebuild(area)` for every index.
 //    Indexes are destroyed (closed) when the table is closed (CloseTable clears the vector).
+//    Building an index reads every record, plain, with ReadRecordInto(area, n, buffer) in
+//    record-number order (it neither moves the position nor touches area.record); the table
+//    file is only ever written through the engine, which keeps its read cache in step.
 //    A failing hook reports its own engine error and returns false; the command then returns
 //    false.
 //  * Operations not built here and left for the index layer: IndexOn, IndexOnCB, SetIndexTo,
@@ -94,13 +97,13 @@ void SetErrorTrapping(bool on);
 
 // Switches error trapping off for its lifetime and restores the previous setting.
 class TrapSuspender {
-public:
+  public:
     TrapSuspender() : saved_(ErrorTrapping()) { SetErrorTrapping(false); }
     ~TrapSuspender() { SetErrorTrapping(saved_); }
     TrapSuspender(const TrapSuspender&) = delete;
     TrapSuspender& operator=(const TrapSuspender&) = delete;
 
-private:
+  private:
     bool saved_;
 };
 
@@ -125,7 +128,7 @@ using MessageBoxHook =
     std::function<bool(const std::string& title, const std::string& text, MessageButtons)>;
 void SetMessageBoxHook(MessageBoxHook hook);
 bool ShowMessageBox(const std::string& title, const std::string& text,
-                     MessageButtons buttons = MessageButtons::Ok);
+                    MessageButtons buttons = MessageButtons::Ok);
 
 // Ends the process with the code as its exit status (POSIX keeps its low 8 bits, so 1103
 // reaches the parent as 79). Open tables are closed first, quietly, so that their headers are
@@ -139,11 +142,11 @@ int OsErrorCode(int err);
 // The century setting is the date library's (kf::DateLib::Century()); the date format is the
 // American one (month/day/year with "/").
 struct Settings {
-    bool hideDeleted = false;    // set from the component before each operation
-    bool confirmPack = false;    // "PACK <file>" question before packing
-    bool writeThrough = false;   // flush after every append/rewrite
+    bool hideDeleted = false;         // set from the component before each operation
+    bool confirmPack = false;         // "PACK <file>" question before packing
+    bool writeThrough = false;        // flush after every append/rewrite
     std::uint8_t memoVersion = 0x83;  // version byte of a created table with a memo field
-    int extraVersion1 = -1;      // two version bytes the caller may accept besides dBASE II/III
+    int extraVersion1 = -1;  // two version bytes the caller may accept besides dBASE II/III
     int extraVersion2 = -1;
 };
 Settings& Config();
@@ -167,12 +170,12 @@ struct FieldSpec {
 
 // A field of an open table.
 struct FieldInfo {
-    std::string name;    // as stored in the descriptor (upper case for tables we create)
-    char type = 'C';     // C D F L M N
-    int length = 0;      // bytes in the record
+    std::string name;  // as stored in the descriptor (upper case for tables we create)
+    char type = 'C';   // C D F L M N
+    int length = 0;    // bytes in the record
     int decimals = 0;
-    int offset = 0;      // in the raw record (the deletion flag is byte 0)
-    int slot = 0;        // offset of the field's slot in the record image
+    int offset = 0;  // in the raw record (the deletion flag is byte 0)
+    int slot = 0;    // offset of the field's slot in the record image
     int slotSize = 0;
 };
 
@@ -180,7 +183,7 @@ struct WorkArea;
 
 // How navigation walks the table (see THE INDEX SEAM above). Record numbers, 0 = none.
 class RecordOrder {
-public:
+  public:
     virtual ~RecordOrder() = default;
     virtual std::int64_t First(WorkArea& area) = 0;
     virtual std::int64_t Last(WorkArea& area) = 0;
@@ -191,7 +194,7 @@ public:
 
 // An open index of a table (implemented by the index layer).
 class OpenIndex : public RecordOrder {
-public:
+  public:
     // The new record (plain bytes in area.record) was written as record recNo.
     virtual bool KeyAdd(WorkArea& area, std::int64_t recNo) = 0;
     // Record recNo was rewritten; oldRecord holds the plain bytes it had before.
@@ -202,25 +205,25 @@ public:
 
 // The state of one open table (its "work area").
 struct WorkArea {
-    int number = 0;              // 1..33
-    std::string fileName;        // as given (with the ".dbf" extension added when it had none)
-    std::string alias;           // upper case, at most 64 characters
+    int number = 0;        // 1..33
+    std::string fileName;  // as given (with the ".dbf" extension added when it had none)
+    std::string alias;     // upper case, at most 64 characters
     int fd = -1;
     std::uint64_t device = 0, inode = 0;  // identity of the open file
     std::array<std::uint8_t, 32> prolog{};
-    bool dbase2 = false;         // dBASE II layout (read, and written back in place)
-    bool hasMemo = false;        // bit 7 of the version byte
+    bool dbase2 = false;   // dBASE II layout (read, and written back in place)
+    bool hasMemo = false;  // bit 7 of the version byte
     std::vector<FieldInfo> fields;
     int headerLength = 0;
     int recordLength = 0;
     std::int64_t recCount = 0;
-    std::int64_t recNo = 0;      // 0 for an empty table, recCount + 1 at end of file
+    std::int64_t recNo = 0;  // 0 for an empty table, recCount + 1 at end of file
     bool bof = true, eof = true;
     std::vector<std::uint8_t> record;   // raw record buffer (plain after a read)
     std::vector<std::uint8_t> record2;  // second raw buffer (the stored record for Replace)
     std::vector<std::uint8_t> image;    // record image (typed fields)
     std::vector<std::uint8_t> image2;   // second buffer of the same size
-    int writeState = 0;          // 0 closed, 1 unchanged, 2 rewritten, 3 appended
+    int writeState = 0;                 // 0 closed, 1 unchanged, 2 rewritten, 3 appended
     bool exclusive = false;
     ScramblerProc encrypt = nullptr;
     ScramblerProc decrypt = nullptr;
@@ -253,7 +256,8 @@ WorkArea* Current();
 // USE: "<file>[ EXCLUSIVE][ ALIAS <alias>]" (keywords without regard to case). Opens the table
 // in the lowest free work area, makes it current and positions on the first record (or at end
 // of file with a blank image when empty). Returns the area number, 0 on failure.
-// autoFixRecCount: derive the record count from the file size (a prolog count never brought up to date is repaired).
+// autoFixRecCount: derive the record count from the file size (a prolog count never brought up to
+// date is repaired).
 int Use(const std::string& command, bool autoFixRecCount);
 // Closes the table of area n (Close table) and frees the slot.
 bool CloseArea(int n);
