@@ -42,12 +42,10 @@ void LzhModel::Rebuild() {
     for (int i = 0; i < kNodes; ++i) SetParent(son[i], i);
 }
 
-// Adds one to node c's weight. When it now outweighs the next node, the node swaps places with
-// the last node it outweighs, so the order stays sorted; returns where it ends up.
-int LzhModel::Bump(int c) {
-    std::uint32_t k = freq[c] + 1;
-    freq[c] = k;
-    if (k <= freq[c + 1]) return c;
+// Node c has just outweighed its right neighbour: it swaps places with the last node it now
+// outweighs, so the order stays sorted. Returns its new place.
+int LzhModel::MoveUp(int c) {
+    const std::uint32_t k = freq[c];
     int l = c + 1;
     while (k > freq[l + 1]) ++l;
     freq[c] = freq[l];
@@ -64,8 +62,11 @@ int LzhModel::Bump(int c) {
 void LzhModel::Update(int symbol) {
     if (freq[kRoot] == kMaxFreq) Rebuild();
     int c = prnt[symbol + kNodes];
-    do c = prnt[Bump(c)];
-    while (c != 0);
+    do {
+        const std::uint32_t k = ++freq[c];
+        if (k > freq[c + 1]) c = MoveUp(c);
+        c = prnt[c];
+    } while (c != 0);
 }
 
 }  // namespace kf::codec

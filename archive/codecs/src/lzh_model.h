@@ -27,7 +27,7 @@ class LzhModel {
 
   private:
     void Rebuild();
-    int Bump(int c);
+    int MoveUp(int c);
     void SetParent(int child, int node) {
         prnt[child] = node;
         if (child < kNodes) prnt[child + 1] = node;
