@@ -13,10 +13,10 @@ namespace {
 constexpr const char* kStopExpanding = "*";
 
 bool IsSameFile(const std::string& path, TFileStream& file) {
-    struct stat a {
-    }, b{};
-    return ::stat(path.c_str(), &a) == 0 && ::fstat(file.Handle(), &b) == 0 &&
-           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    struct stat named {};
+    struct stat held {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(file.Handle(), &held) == 0 &&
+           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 }  // namespace
