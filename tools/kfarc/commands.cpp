@@ -1,7 +1,10 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <optional>
+#include <string>
 
 #include "kf/compress.h"
 #include "kf/dos_date_time.h"
@@ -27,38 +30,36 @@ std::string MethodName(std::uint8_t method) {
     return MethodIdOf(method).value_or("#" + std::to_string(method));
 }
 
-// The archive name of a file operand: "/" turns into "\", a leading "./" or "/" goes.
+// A path in the archive's form, with "\" between folders.
+std::string ArchiveForm(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+// The archive name of a file operand: a leading "./" or "/" goes.
 std::string EntryNameOf(std::string file) {
     while (file.rfind("./", 0) == 0) file.erase(0, 2);
     while (!file.empty() && file.front() == '/') file.erase(0, 1);
-    for (char& c : file) {
-        if (c == '/') c = '\\';
+    return ArchiveForm(file);
+}
+
+bool HasDotDotPart(const std::string& path) {
+    for (std::size_t start = 0; start <= path.size();) {
+        std::size_t end = std::min(path.find('/', start), path.size());
+        if (path.compare(start, end - start, "..") == 0) return true;
+        start = end + 1;
     }
-    return file;
+    return false;
 }
 
 // The entry name behind an output path, when that path would leave the target folder.
 std::optional<std::string> Escaping(const std::string& path, const std::string& target) {
-    std::string name;
-    if (path.rfind(target, 0) != 0) {
-        name = path;
-    } else {
-        std::string rest = path.substr(target.size());
-        bool dotDot = false;
-        std::size_t start = 0;
-        while (start <= rest.size()) {
-            std::size_t end = rest.find('/', start);
-            if (end == std::string::npos) end = rest.size();
-            dotDot = dotDot || rest.compare(start, end - start, "..") == 0;
-            start = end + 1;
-        }
-        if (!dotDot) return std::nullopt;
-        name = rest;
-    }
-    for (char& c : name) {
-        if (c == '/') c = '\\';
-    }
-    return name;
+    if (path.rfind(target, 0) != 0) return ArchiveForm(path);
+    std::string rest = path.substr(target.size());
+    if (HasDotDotPart(rest)) return ArchiveForm(rest);
+    return std::nullopt;
 }
 
 }  // namespace
