@@ -96,6 +96,7 @@ void TableRound(const std::filesystem::path& dir, bool scramble, Times& f) {
     for (t.GoTop(); !t.Eof(); t.Skip()) ++seen;
     f.walk = std::min(f.walk, Seconds(start));
     Check(seen == kRecords, "walk");
+    Check(t.GoBottom() && t.GetCField("username").rfind("user099999", 0) == 0, "read back");
 
     // Pack after deleting every second record.
     for (int n = 2; n <= kRecords; n += 2) {
