@@ -183,6 +183,33 @@ TEST_F(UpdateTest, AServerThatNeverAnswersOnlyDelaysTheConnection) {
     EXPECT_EQ(LastAct(), stale);
 }
 
+TEST_F(UpdateTest, FailedFetchesAreSilent) {
+    struct Case {
+        std::string name;
+        std::string base;
+    };
+    const Case cases[] = {
+        {"connection refused", RefusingBase()},
+        {"no such file", server_.base() + "nothing/here/"},
+    };
+    const std::string archive = ProgramFile("data.idx");
+    const std::string stale = DaysAgo(30);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setenv(kUpdateBaseVariable, c.base.c_str(), 1);
+        SetLastAct(stale);
+        ASSERT_TRUE(Start());
+        Connect();
+        EXPECT_EQ(LastAct(), stale);
+        EXPECT_TRUE(ProgramFile("data.idx") == archive);
+        EXPECT_EQ(StrayFiles(), Paths{});
+        EXPECT_FALSE(form_->bajando->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        form_.reset();
+        dmod_.reset();
+    }
+}
+
 TEST_F(UpdateTest, AStoreThatCannotBeWrittenChecksOnlyForATemplateWithoutCode) {
     // The configuration folder lies under a plain file, so nothing can create the store.
     WriteFileBytes(config_.path() / "blocker", "");

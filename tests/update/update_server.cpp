@@ -88,4 +88,10 @@ std::string SilentServer::base() const {
     return "http://127.0.0.1:" + std::to_string(port_) + "/";
 }
 
+std::string RefusingBase() {
+    // A port just taken and given back: nothing listens there now.
+    SilentServer closed;
+    return closed.base();
+}
+
 }  // namespace kf::test

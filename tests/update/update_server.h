@@ -49,4 +49,7 @@ class SilentServer {
     std::uint16_t port_ = 0;
 };
 
+// The base address of a loopback port on which nothing listens.
+std::string RefusingBase();
+
 }  // namespace kf::test
