@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codec_test_support.h"
 #include "lzh_model.h"
 
@@ -71,6 +73,21 @@ TEST(Lzh, WindowStartsAsSpacesThenZeros) {
         auto out = test::Expand(kMethodLZH, coded, static_cast<std::int64_t>(c.plain.size()));
         EXPECT_EQ(out.bytes, c.plain) << c.name;
         EXPECT_EQ(out.checksum, test::ByteSum(c.plain)) << c.name;
+    }
+}
+
+// Every prefix code of the distance's upper bits, checked against the initial window.
+TEST(Lzh, EveryDistanceCode) {
+    for (int upper = 0; upper < 64; ++upper) {
+        const int d = upper * 64 + (upper * 7) % 64;
+        Bytes ring(4096, 0);
+        std::fill(ring.begin(), ring.begin() + 4036, ' ');
+        Bytes plain;
+        for (int k = 0; k < 3; ++k) {
+            ring[4036 + k] = ring[(4036 - d - 1 + k + 4096) % 4096];
+            plain.push_back(ring[4036 + k]);
+        }
+        EXPECT_EQ(test::Expand(kMethodLZH, BuildStream({{256, d}}), 3).bytes, plain) << d;
     }
 }
 

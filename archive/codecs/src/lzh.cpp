@@ -1,4 +1,3 @@
-#include <array>
 #include <memory>
 
 #include "bit_io.h"
