@@ -34,7 +34,9 @@ struct CodecSettings {
 // Expanding: inputBudget is the compressed size, outputCount the expanded size, and the
 // compressed bytes are deciphered when settings.key != 0 and lockIs2. Compressing: inputBudget
 // is the input size and the output is enciphered when settings.key != 0.
-// Returns the data checksum (sum of the uncompressed bytes, modulo 2^32).
+// Returns the data checksum (sum of the uncompressed bytes, modulo 2^32). Expanding writes at
+// most outputCount bytes and leaves the source just past the input budget, wherever the
+// decoder stopped reading.
 std::uint32_t RunCodec(const CodecSettings& settings, TStream& dest, TStream& source,
                        std::int64_t inputBudget, std::int64_t outputCount, std::uint8_t method,
                        CodecMode mode, bool lockIs2);
