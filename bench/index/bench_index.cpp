@@ -1,65 +1,165 @@
-// Index figures: building, keeping current and walking an index of the account key.
+// Index figures on the program's table: IndexOn, appends with the index kept current and
+// walks in index order, each beside its figure without the index.
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
-#include "kf/ndx_index.h"
+#include "kf/dbf.h"
+#include "kf/dbf_engine.h"
+#include "record_scrambler.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-    return std::chrono::duration<double>(Clock::now() - since).count();
+const std::vector<std::string> kFields = {
+    "username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0", "date, D, 8, 0",
+    "pw, C, 20, 0",       "days, C, 3, 0",      "notes, C, 200, 0"};
+constexpr std::size_t kRecordLength = 312;
+
+// Wall time and the process's own processor time, which a busy machine does not inflate.
+class Timer {
+  public:
+    Timer() : wall_(Clock::now()), cpu_(Cpu()) {}
+    double Wall() const { return std::chrono::duration<double>(Clock::now() - wall_).count(); }
+    double Processor() const { return Cpu() - cpu_; }
+
+  private:
+    static double Cpu() {
+        rusage u{};
+        getrusage(RUSAGE_SELF, &u);
+        return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+               double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+    }
+    Clock::time_point wall_;
+    double cpu_;
+};
+
+std::string Service(std::mt19937& rng) {
+    static const char* names[] = {"github", "gitlab", "mail", "bank", "shop",  "forum",
+                                  "news",   "cloud",  "chat", "game", "video", "music"};
+    return names[rng() % 12] + std::to_string(rng() % 4);
 }
 
-// "service + username" keys: a few dozen services, random user names.
-std::string AccountKey(std::mt19937& rng) {
-    static const char* services[] = {"github", "gitlab", "mail", "bank", "shop",  "forum",
-                                     "news",   "cloud",  "chat", "game", "video", "music"};
-    std::string key(60, ' ');
-    std::string service = services[rng() % 12] + std::to_string(rng() % 4);
-    key.replace(0, service.size(), service);
-    for (int i = 0; i < 12; ++i) key[30 + i] = static_cast<char>('a' + rng() % 26);
-    return key;
+std::string User(std::mt19937& rng) {
+    std::string user;
+    for (int i = 0; i < 10; ++i) user += static_cast<char>('a' + rng() % 26);
+    return user;
 }
 
-const std::uint8_t* Bytes(const std::string& s) {
-    return reinterpret_cast<const std::uint8_t*>(s.data());
+// A table of count random accounts, written record by record as the engine stores them.
+void MakeTable(const std::string& file, std::size_t count) {
+    {
+        kf::TTzDbf t("bench");
+        t.SetDbfFields(kFields);
+        t.SetDbfFileName(file);
+        t.SetActive(true);
+        t.SetActive(false);
+    }
+    std::FILE* f = std::fopen(file.c_str(), "r+b");
+    std::fseek(f, -1, SEEK_END);
+    std::mt19937 rng(11);
+    std::string record;
+    for (std::size_t i = 0; i < count; ++i) {
+        record.assign(kRecordLength, ' ');
+        std::string user = User(rng), service = Service(rng);
+        record.replace(1, user.size(), user);
+        record.replace(51, service.size(), service);
+        kf::EncryptProc(reinterpret_cast<std::uint8_t*>(record.data()) + 1, kRecordLength - 1);
+        std::fwrite(record.data(), 1, record.size(), f);
+    }
+    std::fputc(0x1A, f);
+    std::fclose(f);
 }
 
-void IndexAlone(const std::filesystem::path& dir, std::size_t count) {
-    std::mt19937 rng(7);
-    kf::NdxEntries entries(60);
-    entries.Reserve(count);
-    for (std::uint32_t r = 1; r <= count; ++r) entries.Add(Bytes(AccountKey(rng)), r);
-    std::string file = (dir / "alone.ndx").string();
+void Open(kf::TTzDbf& t, const std::string& file) {
+    t.SetDbfFields(kFields);
+    t.SetExclusive(true);
+    t.SetAutoFixRecCount(true);
+    t.SetDbfFileName(file);
+    t.SetActive(true);
+    t.SetEncrypt(kf::EncryptProc, kf::DecryptProc);
+}
 
-    auto start = Clock::now();
-    auto index = kf::NdxIndex::Build(file, {"service + username", 'C', 60, false}, entries);
-    std::printf("  sort and write %zu keys: %.3f s\n", count, Seconds(start));
+void IndexOnFigure(const fs::path& dir, std::size_t count) {
+    std::string file = (dir / "build.dbf").string();
+    MakeTable(file, count);
+    kf::TTzDbf t("build");
+    Open(t, file);
+    Timer timer;
+    t.IndexOn("service + username", (dir / "build.ndx").string());
+    std::printf("IndexOn over %zu records: %.2f s (processor time %.2f s)\n", count, timer.Wall(),
+                timer.Processor());
+}
 
-    start = Clock::now();
-    std::size_t walked = 0;
-    for (std::uint32_t r = index->First(); r != 0; r = index->Next()) ++walked;
-    std::printf("  walk %zu keys: %.0f keys/s\n", walked, walked / Seconds(start));
+struct Rate {
+    double wall, processor;  // per second
+};
 
-    const int inserts = 100000;
-    start = Clock::now();
-    for (int i = 0; i < inserts; ++i)
-        index->Insert(Bytes(AccountKey(rng)), static_cast<std::uint32_t>(count + 1 + i));
-    std::printf("  insert %d keys: %.0f keys/s\n", inserts, inserts / Seconds(start));
+Rate RateOf(std::size_t count, const Timer& timer) {
+    return {count / timer.Wall(), count / timer.Processor()};
+}
+
+Rate AppendRate(const std::string& file, const std::string& index, int appends) {
+    kf::TTzDbf t("append");
+    Open(t, file);
+    if (!index.empty()) t.IndexOn("service + username", index);
+    std::mt19937 rng(5);
+    Timer timer;
+    for (int i = 0; i < appends; ++i) {
+        t.ClearRecord();
+        t.SetCField("service", Service(rng));
+        t.SetCField("username", User(rng));
+        t.Append();
+    }
+    return RateOf(static_cast<std::size_t>(appends), timer);
+}
+
+Rate WalkRate(const std::string& file, const std::string& index) {
+    kf::TTzDbf t("walk");
+    Open(t, file);
+    if (!index.empty()) t.IndexOn("service + username", index);
+    Timer timer;
+    std::size_t n = 0;
+    for (t.GoTop(); !t.Eof(); t.Skip()) ++n;
+    return RateOf(n, timer);
+}
+
+void PrintPair(const char* what, const char* withIndex, Rate a, const char* without, Rate b) {
+    std::printf("%s: %.0f/s %s, %.0f/s %s: %.2f of it (processor time: %.0f/s, %.0f/s, %.2f)\n",
+                what, a.wall, withIndex, b.wall, without, a.wall / b.wall, a.processor, b.processor,
+                a.processor / b.processor);
+}
+
+void TableFigures(const fs::path& dir, std::size_t count) {
+    std::string file = (dir / "table.dbf").string(), index = (dir / "table.ndx").string();
+    const int appends = 20000;
+    MakeTable(file, count);
+    Rate plain = AppendRate(file, "", appends);
+    MakeTable(file, count);
+    Rate indexed = AppendRate(file, index, appends);
+    std::printf("%d appends to %zu records, right after IndexOn:\n", appends, count);
+    PrintPair("  appends", "with the index kept current", indexed, "without", plain);
+    std::printf("GoTop and Skip to the end over %zu records:\n", count + appends);
+    PrintPair("  traversal", "in index order", WalkRate(file, index), "in physical order",
+              WalkRate(file, ""));
 }
 
 }  // namespace
 
 int main() {
-    std::filesystem::path dir = std::filesystem::temp_directory_path() / "kf_bench_index";
-    std::filesystem::create_directories(dir);
-    std::printf("Index file alone (no table):\n");
-    IndexAlone(dir, 1000000);
-    std::filesystem::remove_all(dir);
+    fs::path dir = fs::temp_directory_path() / "kf_bench_index";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    IndexOnFigure(dir, 100000);
+    IndexOnFigure(dir, 1000000);
+    TableFigures(dir, 100000);
+    fs::remove_all(dir);
     return 0;
 }

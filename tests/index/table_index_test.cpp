@@ -170,6 +170,9 @@ TEST_F(IndexTableTest, FailuresReportCodeAndText) {
         {"service", dir.file("index.ndx"), 214,
          "File already in use: " + dir.file("index.ndx") + " [MakeIndex(<...>," +
              dir.file("index.ndx") + ")]"},
+        {"service", dir.file("data.dbf"), 214,
+         "File already in use: " + dir.file("data.dbf") + " [MakeIndex(<...>," +
+             dir.file("data.dbf") + ")]"},
         {"service", dir.file("none/x.ndx"), 221,
          "File not open" + dir.file("none/x.ndx") + " [MakeIndex(<...>," + dir.file("none/x.ndx") +
              ")]"},
@@ -184,10 +187,33 @@ TEST_F(IndexTableTest, FailuresReportCodeAndText) {
         EXPECT_EQ(dbf::LastError(), c.code);
     }
     EXPECT_FALSE(std::filesystem::exists(name));
+    // Naming the table file itself left it untouched.
+    EXPECT_GE(std::filesystem::file_size(dir.path() / "data.dbf"), 257u + 312u);
+    table.Go(1);
+    EXPECT_EQ(Current(), "mail/bob");
     // A failed build leaves the table in physical order; the index opened before stays current.
     Add("auto", "ann");
     EXPECT_EQ(Walk(), (Records{1, 2}));
     EXPECT_EQ(Check().entries.size(), 2u);
+}
+
+TEST_F(IndexTableTest, RecordThatCannotBeReadFailsTheBuild) {
+    Add("mail", "ann");
+    Add("bank", "bob");
+    // Shared, so that no read cache holds the records.
+    table.SetActive(false);
+    table.SetExclusive(false);
+    table.SetActive(true);
+    table.SetEncrypt(EncryptProc, DecryptProc);
+    std::filesystem::resize_file(dir.path() / "data.dbf", 257 + 312 + 100);
+    errors.clear();
+    EXPECT_FALSE(table.IndexOn("service + username", dir.file("index.ndx")));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 213);
+    EXPECT_EQ(errors[0].text, "File:  " + dir.file("data.dbf") +
+                                  "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
+                                  ")]");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
 }
 
 TEST_F(IndexTableTest, NoTableNoIndex) {

@@ -11,8 +11,9 @@
 //
 // The index plugs in through the seam documented at the top of kf/dbf_engine.h:
 // navigation goes through RecordOrder, Append/Replace/Pack maintain WorkArea::indexes.
-// IndexOn, IndexOnCB, SetIndexTo, SetIndexToCB and SetIndexToLFN join TTzODbf there, and
-// TTzDbf::OpenIndexList (called on open, a no-op for now) opens the IndexList.
+// IndexOn builds an index file and makes it the controlling order; IndexOnCB, SetIndexTo,
+// SetIndexToCB, SetIndexToLFN and TTzDbf::OpenIndexList (called on open, a no-op) are not
+// built, as the program uses none of them.
 
 #include <cstdint>
 #include <functional>
@@ -123,6 +124,8 @@ class TTzODbf : public TTzDataSource {
     bool SetEncrypt(dbf::ScramblerProc encrypt, dbf::ScramblerProc decrypt);
     bool Deleted();
     bool Pack();
+    // Builds an index file on a key expression and makes it the controlling order.
+    bool IndexOn(std::string_view expression, std::string_view fileName);
     std::int64_t RecCount();
     std::int64_t RecNo();
     bool Eof();

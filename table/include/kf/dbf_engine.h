@@ -31,9 +31,10 @@
 //    file is only ever written through the engine, which keeps its read cache in step.
 //    A failing hook reports its own engine error and returns false; the command then returns
 //    false.
-//  * Operations not built here and left for the index layer: IndexOn, IndexOnCB, SetIndexTo,
-//    SetIndexToCB, SetIndexToLFN, the component's IndexList/CreateIndex handling on open
-//    (see TTzDbf::OpenIndexList in kf/dbf.h, a no-op until then).
+//  * IndexOn is MakeIndex below (index layer: src/make_index.cpp, src/ndx_order.cpp). Not
+//    built: IndexOnCB, SetIndexTo, SetIndexToCB, SetIndexToLFN and the component's
+//    IndexList/CreateIndex handling on open (TTzDbf::OpenIndexList in kf/dbf.h, a no-op);
+//    the program uses none of them.
 // ---------------------------------------------------------------------------------------------
 
 #include <array>
@@ -57,6 +58,7 @@ enum ErrorCode : int {
     kErrNone = 0,
     kErrFileNotFound = 2,
     kErrPathNotFound = 3,
+    kErrTooManyFiles = 4,
     kErrAccessDenied = 5,
     kErrSharingViolation = 32,
     kErrLockViolation = 33,
@@ -144,6 +146,7 @@ int OsErrorCode(int err);
 struct Settings {
     bool hideDeleted = false;         // set from the component before each operation
     bool confirmPack = false;         // "PACK <file>" question before packing
+    bool unique = false;              // every index keeps one entry per key
     bool writeThrough = false;        // flush after every append/rewrite
     std::uint8_t memoVersion = 0x83;  // version byte of a created table with a memo field
     int extraVersion1 = -1;  // two version bytes the caller may accept besides dBASE II/III
@@ -318,6 +321,13 @@ bool AppendCmd(WorkArea& area);
 bool DeleteCmd(WorkArea& area);
 bool RecallCmd(WorkArea& area);
 bool PackCmd(WorkArea& area);
+
+// INDEX ON: builds the index file over every record and makes it the controlling order
+// (order 1) of the table. The file name may end in the words " UNIQUE", " SOUNDEX",
+// " DESCENDING" and " NOCACHE" and gets ".ndx" when it has no extension. A failure is
+// reported with " [MakeIndex(<...>," + file name + ")]" and leaves the table in physical
+// order; area may be null (no table open).
+bool MakeIndex(WorkArea* area, const std::string& expression, const std::string& fileName);
 
 // Shared mode record and file locks (byte-range locks on the table file); with the table
 // opened exclusively they succeed at once.

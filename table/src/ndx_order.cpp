@@ -1,0 +1,143 @@
+#include "ndx_order.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "kf/ndx_errors.h"
+
+namespace kf::dbf {
+
+namespace {
+
+// Reports an index failure through the engine's error convention.
+bool Report(const EIndexError& e, const char* op) {
+    return Fail(e.Code(), e.message() + " [" + op + "]");
+}
+
+}  // namespace
+
+NdxEntries ReadKeys(WorkArea& area, const KeyExpression& expression) {
+    NdxEntries entries(expression.ResultLength());
+    entries.Reserve(static_cast<std::size_t>(area.recCount));
+    std::vector<std::uint8_t> record(static_cast<std::size_t>(area.recordLength));
+    // A failed read is reported once, as the failure of the whole build.
+    TrapSuspender quiet;
+    for (std::int64_t n = 1; n <= area.recCount; ++n) {
+        if (!ReadRecordInto(area, n, record.data()))
+            throw EIndexError(LastError(), LastErrorText());
+        expression.Evaluate(record.data(), entries.AddSlot(static_cast<std::uint32_t>(n)));
+    }
+    return entries;
+}
+
+std::unique_ptr<NdxOrder> NdxOrder::Build(WorkArea& area, const std::string& fileName,
+                                          KeyExpression expression, const NdxOpenOptions& options) {
+    NdxKeyDef keyDef{expression.Text(), expression.ResultType(), expression.ResultLength(),
+                     options.unique};
+    CheckKeyDef(keyDef);
+    NdxEntries entries = ReadKeys(area, expression);
+    auto index = NdxIndex::Build(fileName, keyDef, entries, options.file);
+    return std::unique_ptr<NdxOrder>(
+        new NdxOrder(std::move(index), std::move(expression), options));
+}
+
+NdxOrder::NdxOrder(std::unique_ptr<NdxIndex> index, KeyExpression expression,
+                   const NdxOpenOptions& options)
+    : index_(std::move(index)),
+      expression_(std::move(expression)),
+      options_(options),
+      key_(expression_.ResultLength()),
+      oldKey_(expression_.ResultLength()) {
+    Identify();
+}
+
+void NdxOrder::Identify() {
+    struct stat st {};
+    if (::stat(index_->FileName().c_str(), &st) == 0) {
+        device_ = static_cast<std::uint64_t>(st.st_dev);
+        inode_ = static_cast<std::uint64_t>(st.st_ino);
+    }
+}
+
+bool NdxOrder::IsFile(std::uint64_t device, std::uint64_t inode) const {
+    return device == device_ && inode == inode_;
+}
+
+const std::uint8_t* NdxOrder::KeyOf(const std::uint8_t* record, std::vector<std::uint8_t>& buffer) {
+    expression_.Evaluate(record, buffer.data());
+    return buffer.data();
+}
+
+std::int64_t NdxOrder::End(bool top, const char* op) {
+    try {
+        return top != options_.descending ? index_->First() : index_->Last();
+    } catch (const EIndexError& e) {
+        Report(e, op);
+        return 0;
+    }
+}
+
+std::int64_t NdxOrder::Step(WorkArea& area, bool forward, const char* op) {
+    try {
+        const std::uint8_t* key = KeyOf(area.record.data(), key_);
+        auto recNo = static_cast<std::uint32_t>(area.recNo);
+        return forward != options_.descending ? index_->After(key, recNo)
+                                              : index_->Before(key, recNo);
+    } catch (const EIndexError& e) {
+        Report(e, op);
+        return 0;
+    }
+}
+
+std::int64_t NdxOrder::First(WorkArea&) {
+    return End(true, "GoTop");
+}
+std::int64_t NdxOrder::Last(WorkArea&) {
+    return End(false, "GoBottom");
+}
+std::int64_t NdxOrder::Next(WorkArea& area) {
+    return Step(area, true, "Skip");
+}
+std::int64_t NdxOrder::Prior(WorkArea& area) {
+    return Step(area, false, "Skip");
+}
+
+bool NdxOrder::KeyAdd(WorkArea& area, std::int64_t recNo) {
+    try {
+        index_->Insert(KeyOf(area.record.data(), key_), static_cast<std::uint32_t>(recNo));
+        return true;
+    } catch (const EIndexError& e) {
+        return Report(e, "Append");
+    }
+}
+
+bool NdxOrder::KeyUpdate(WorkArea& area, std::int64_t recNo, const std::uint8_t* oldRecord) {
+    try {
+        const std::uint8_t* was = KeyOf(oldRecord, oldKey_);
+        const std::uint8_t* now = KeyOf(area.record.data(), key_);
+        if (std::memcmp(was, now, key_.size()) == 0) return true;
+        auto n = static_cast<std::uint32_t>(recNo);
+        // A unique index may not hold the record at all; any other index must.
+        if (!index_->Remove(was, n) && !options_.unique)
+            throw EIndexCorrupt(index_->FileName(), "no key for record " + std::to_string(recNo));
+        index_->Insert(now, n);
+        return true;
+    } catch (const EIndexError& e) {
+        return Report(e, "Replace");
+    }
+}
+
+bool NdxOrder::Rebuild(WorkArea& area) {
+    try {
+        NdxKeyDef keyDef = index_->KeyDef();
+        NdxEntries entries = ReadKeys(area, expression_);
+        index_ = NdxIndex::Build(index_->FileName(), keyDef, entries, options_.file);
+        Identify();
+        return true;
+    } catch (const EIndexError& e) {
+        return Report(e, "Pack");
+    }
+}
+
+}  // namespace kf::dbf
