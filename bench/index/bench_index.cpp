@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kf/dbf.h"
 #include "kf/dbf_engine.h"
+#include "kf/ndx_index.h"
 #include "record_scrambler.h"
 
 namespace {
@@ -106,19 +108,25 @@ Rate RateOf(std::size_t count, const Timer& timer) {
     return {count / timer.Wall(), count / timer.Processor()};
 }
 
-Rate AppendRate(const std::string& file, const std::string& index, int appends) {
+// Two batches of appends: the first right after the build, where every leaf is full and
+// most inserts split one, the second into the half-full leaves the first one left.
+std::pair<Rate, Rate> AppendRates(const std::string& file, const std::string& index, int appends) {
     kf::TTzDbf t("append");
     Open(t, file);
     if (!index.empty()) t.IndexOn("service + username", index);
     std::mt19937 rng(5);
-    Timer timer;
-    for (int i = 0; i < appends; ++i) {
-        t.ClearRecord();
-        t.SetCField("service", Service(rng));
-        t.SetCField("username", User(rng));
-        t.Append();
-    }
-    return RateOf(static_cast<std::size_t>(appends), timer);
+    auto batch = [&] {
+        Timer timer;
+        for (int i = 0; i < appends; ++i) {
+            t.ClearRecord();
+            t.SetCField("service", Service(rng));
+            t.SetCField("username", User(rng));
+            t.Append();
+        }
+        return RateOf(static_cast<std::size_t>(appends), timer);
+    };
+    Rate first = batch();
+    return {first, batch()};
 }
 
 Rate WalkRate(const std::string& file, const std::string& index) {
@@ -137,18 +145,34 @@ void PrintPair(const char* what, const char* withIndex, Rate a, const char* with
                 a.processor / b.processor);
 }
 
+// Stepping through the index file alone, without reading any record.
+Rate KeyWalkRate(const std::string& index) {
+    auto ndx = kf::NdxIndex::Open(index);
+    Timer timer;
+    std::size_t n = 0;
+    for (std::uint32_t r = ndx->First(); r != 0; r = ndx->Next()) ++n;
+    return RateOf(n, timer);
+}
+
 void TableFigures(const fs::path& dir, std::size_t count) {
     std::string file = (dir / "table.dbf").string(), index = (dir / "table.ndx").string();
     const int appends = 20000;
     MakeTable(file, count);
-    Rate plain = AppendRate(file, "", appends);
+    auto [plain, plainLater] = AppendRates(file, "", appends);
     MakeTable(file, count);
-    Rate indexed = AppendRate(file, index, appends);
-    std::printf("%d appends to %zu records, right after IndexOn:\n", appends, count);
-    PrintPair("  appends", "with the index kept current", indexed, "without", plain);
-    std::printf("GoTop and Skip to the end over %zu records:\n", count + appends);
+    auto [indexed, indexedLater] = AppendRates(file, index, appends);
+    std::printf("Appends to %zu records, %d right after IndexOn, then %d more:\n", count, appends,
+                appends);
+    PrintPair("  first appends", "with the index kept current", indexed, "without", plain);
+    PrintPair("  later appends", "with the index kept current", indexedLater, "without",
+              plainLater);
+    std::size_t total = count + 2 * appends;
+    std::printf("GoTop and Skip to the end over %zu records:\n", total);
     PrintPair("  traversal", "in index order", WalkRate(file, index), "in physical order",
               WalkRate(file, ""));
+    Rate keys = KeyWalkRate(index);
+    std::printf("  the index alone, First and Next: %.0f keys/s (processor time %.0f/s)\n",
+                keys.wall, keys.processor);
 }
 
 }  // namespace
