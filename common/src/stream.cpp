@@ -14,7 +14,7 @@
 namespace kf {
 
 class EWriteError : public Exception {
-public:
+  public:
     EWriteError() : Exception("Stream write error") {}
 };
 
@@ -36,23 +36,27 @@ void TStream::WriteAll(const void* buffer, std::size_t count) {
 TFileStream::TFileStream(const std::string& fileName, FileMode mode) : fileName_(fileName) {
     int flags = O_CLOEXEC;
     switch (mode) {
-        case FileMode::Read: flags |= O_RDONLY; break;
-        case FileMode::ReadWrite: flags |= O_RDWR; break;
-        case FileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case FileMode::Read:
+            flags |= O_RDONLY;
+            break;
+        case FileMode::ReadWrite:
+            flags |= O_RDWR;
+            break;
+        case FileMode::Create:
+            flags |= O_RDWR | O_CREAT;
+            break;
     }
     fd_ = ::open(fileName.c_str(), flags, 0644);
-    if (fd_ < 0) {
-        if (mode == FileMode::Create) throw EFCreateError(fileName);
-        throw EFOpenError(fileName);
-    }
-    // Readers share the file among themselves; a writer holds it alone.
+    // Readers share the file among themselves; a writer holds it alone. Truncate only once
+    // the lock is ours, so a file someone else holds is left intact.
     int lock = (mode == FileMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    if (::flock(fd_, lock) != 0) {
-        ::close(fd_);
-        fd_ = -1;
-        if (mode == FileMode::Create) throw EFCreateError(fileName);
-        throw EFOpenError(fileName);
-    }
+    bool ok = fd_ >= 0 && ::flock(fd_, lock) == 0 &&
+              (mode != FileMode::Create || ::ftruncate(fd_, 0) == 0);
+    if (ok) return;
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (mode == FileMode::Create) throw EFCreateError(fileName);
+    throw EFOpenError(fileName);
 }
 
 TFileStream::~TFileStream() {
@@ -79,7 +83,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, SeekOrigin origin) {
-    int whence = origin == SeekOrigin::Begin ? SEEK_SET
+    int whence = origin == SeekOrigin::Begin     ? SEEK_SET
                  : origin == SeekOrigin::Current ? SEEK_CUR
                                                  : SEEK_END;
     return ::lseek(fd_, offset, whence);

@@ -34,6 +34,8 @@ TEST(FileStream, WriterKeepsOthersOutAndMissingFileFails) {
     TFileStream r2(dir.file("f"), FileMode::Read);
     EXPECT_EQ(r2.Size(), 3);
     EXPECT_THROW(TFileStream(dir.file("f"), FileMode::ReadWrite), EFOpenError);
+    EXPECT_THROW(TFileStream(dir.file("f"), FileMode::Create), EFCreateError);
+    EXPECT_EQ(test::ReadFileBytes(dir.file("f")), "abc");
 }
 
 }  // namespace
