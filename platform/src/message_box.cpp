@@ -64,6 +64,7 @@ MsgResult ShowQtBox(const MessageBoxRequest& request) {
     QString text = QString::fromLatin1(request.text.c_str()).replace("\r\n", "\n");
     QMessageBox box(ToQt(request.icon), QString::fromLatin1(request.caption.c_str()), text,
                     ToQt(request.buttons), QApplication::activeWindow());
+    if (request.defaultNo) box.setDefaultButton(QMessageBox::No);
     return FromQt(box.exec(), request.buttons);
 }
 
@@ -71,7 +72,10 @@ MsgResult ShowQtBox(const MessageBoxRequest& request) {
 
 MsgResult MessageBox(const std::string& text, MsgIcon icon, MsgButtons buttons,
                      const std::string& caption) {
-    MessageBoxRequest request{text, caption, icon, buttons};
+    return MessageBox(MessageBoxRequest{text, caption, icon, buttons, false});
+}
+
+MsgResult MessageBox(MessageBoxRequest request) {
     if (request.caption.empty()) request.caption = ApplicationTitle();
     if (Handler()) return Handler()(request);
     return ShowQtBox(request);

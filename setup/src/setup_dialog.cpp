@@ -1,6 +1,7 @@
 #include "kf/setup_dialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,25 @@ QRect Units(int x, int y, int width, int height) {
 QFont DialogFont() {
     QFont font("MS Sans Serif", 8);
     font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    return font;
+}
+
+// Bold "Times New Roman", or the face with its metrics where it is not installed.
+QFont TitleFont(int pixelSize) {
+    QFont font("Times New Roman");
+    font.setFamilies({"Times New Roman", "Liberation Serif"});
+    font.setPixelSize(pixelSize);
+    font.setBold(true);
+    return font;
+}
+
+// The title at its size when it fits on one line, else at the largest size that does: the
+// title box is too narrow for the title at 22 points, and a second line would be cut off.
+QFont FittingTitleFont(const QLabel* title, int pixelSize) {
+    QFont font = TitleFont(pixelSize);
+    while (font.pixelSize() > 1 &&
+           QFontMetrics(font).horizontalAdvance(title->text()) > title->contentsRect().width())
+        font.setPixelSize(font.pixelSize() - 1);
     return font;
 }
 
@@ -87,18 +107,15 @@ SetupDialog::SetupDialog(std::string sourceFolder, std::vector<std::string> payl
     title_->setText("Setup of Morvale Keyfarer 1.0");
     centreOnScreen();
     install_->setFocus();
-    QFont titleFont("Times New Roman");
-    titleFont.setPixelSize(22 * logicalDpiY() / 72);
-    titleFont.setBold(true);
-    title_->setFont(titleFont);
+    title_->setFont(FittingTitleFont(title_, 22 * logicalDpiY() / 72));
 }
 
 void SetupDialog::createItems() {
     title_ = new QLabel("Text", this);
     title_->setObjectName("123");
-    title_->setGeometry(Units(60, 9, 171, 27));
+    // From beside the icon to the right edge of Browse, so the title can stay large.
+    title_->setGeometry(Units(42, 9, 235, 27));
     title_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    title_->setWordWrap(true);
 
     auto* icon = new QLabel(this);
     icon->setObjectName("XID");

@@ -33,6 +33,19 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+// The account table and its backup are the user's, not the installer's: they go only when
+// the user says so, and keeping them is the default.
+void RemoveAccountsIfWanted(const std::string& folder) {
+    std::error_code ec;
+    if (!fs::exists(folder + "data.dbf", ec)) return;
+    MessageBoxRequest question{
+        "Do you also want to delete your saved accounts (\"data.dbf\" and \"data.old\")?",
+        "Uninstaller", MsgIcon::Question, MsgButtons::YesNo, true};
+    if (MessageBox(question) != MsgResult::Yes) return;
+    fs::remove(folder + "data.dbf", ec);
+    fs::remove(folder + "data.old", ec);
+}
+
 void RemoveGroup(const std::string& group) {
     std::error_code ec;
     for (const auto& shortcut : kShortcuts)
@@ -65,6 +78,7 @@ bool Uninstall(const std::string& folder) {
     std::string installed = WithSeparator(lines[1]);
     std::error_code ec;
     for (const auto& name : PayloadFiles(installed)) fs::remove(installed + name, ec);
+    RemoveAccountsIfWanted(installed);
     fs::remove(installed + "uninst", ec);
     fs::remove(installed, ec);  // only when empty
     RemoveGroup(lines[0]);

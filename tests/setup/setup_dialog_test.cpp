@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -32,7 +33,7 @@ TEST_F(SetupDialogTest, ShowsItsItemsCentredWithInstallAsDefault) {
     QFont font = dialog->titleLabel()->font();
     EXPECT_EQ(font.family(), "Times New Roman");
     EXPECT_TRUE(font.bold());
-    EXPECT_EQ(font.pixelSize(), 22 * dialog->logicalDpiY() / 72);
+    EXPECT_LE(font.pixelSize(), 22 * dialog->logicalDpiY() / 72);
     EXPECT_EQ(dialog->findChild<QLabel*>("100")->text(), "Default &Path:");
     EXPECT_EQ(dialog->folderEdit()->text().toStdString(), Dir("home/data") + "Keyfarer");
     EXPECT_EQ(dialog->browseButton()->text(), "&Browse");
@@ -43,6 +44,24 @@ TEST_F(SetupDialogTest, ShowsItsItemsCentredWithInstallAsDefault) {
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(dialog->pos(), QPoint((screen.width() - dialog->width()) / 2,
                                     (screen.height() - dialog->height()) / 2));
+}
+
+// The title in one line, as large as fits up to 22 points, clear of the icon and ending
+// where Browse ends.
+TEST_F(SetupDialogTest, TitleFitsOnOneLine) {
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    QLabel* title = dialog->titleLabel();
+    EXPECT_FALSE(title->wordWrap());
+    const int width = title->contentsRect().width();
+    QFont font = title->font();
+    EXPECT_LE(QFontMetrics(font).horizontalAdvance(title->text()), width);
+    if (font.pixelSize() < 22 * dialog->logicalDpiY() / 72) {
+        font.setPixelSize(font.pixelSize() + 1);
+        EXPECT_GT(QFontMetrics(font).horizontalAdvance(title->text()), width);
+    }
+    EXPECT_GE(title->fontInfo().pixelSize(), 20);
+    EXPECT_FALSE(title->geometry().intersects(dialog->findChild<QLabel*>("XID")->geometry()));
+    EXPECT_EQ(title->geometry().right(), dialog->browseButton()->geometry().right());
 }
 
 TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {

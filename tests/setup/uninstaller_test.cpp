@@ -45,17 +45,51 @@ TEST_F(UninstallerTest, KeepsEverythingWhenTheUserSaysNo) {
     EXPECT_TRUE(fs::exists(Group() + "/Uninstaller.desktop"));
 }
 
-TEST_F(UninstallerTest, KeepsTheAccountsAndTheirFolder) {
+// Answers the boxes in turn, Yes to the first Yes/No box and then `accounts`.
+void AnswerRemovalAndAccounts(std::vector<MessageBoxRequest>& asked, MsgResult accounts) {
+    SetMessageBoxHandler([&asked, accounts](const MessageBoxRequest& request) {
+        asked.push_back(request);
+        return asked.size() == 1 ? MsgResult::Yes : accounts;
+    });
+}
+
+TEST_F(UninstallerTest, KeepsTheAccountsAndTheirFolderWhenTheUserSaysNo) {
     std::string target = Dir("inst");
     InstallInto(target);
     WriteFileBytes(target + "data.dbf", "accounts");
-    answer_ = MsgResult::Yes;
+    WriteFileBytes(target + "data.old", "backup");
+    AnswerRemovalAndAccounts(messages_, MsgResult::No);
     EXPECT_TRUE(Uninstall(target));
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1].buttons, MsgButtons::YesNo);
+    EXPECT_TRUE(messages_[1].defaultNo);
+    EXPECT_EQ(messages_[1].text,
+              "Do you also want to delete your saved accounts (\"data.dbf\" and \"data.old\")?");
     EXPECT_EQ(ReadFileBytes(target + "data.dbf"), "accounts");
+    EXPECT_EQ(ReadFileBytes(target + "data.old"), "backup");
     int files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target)) ++files;
-    EXPECT_EQ(files, 1);
+    EXPECT_EQ(files, 2);
     EXPECT_FALSE(fs::exists(Group()));
+}
+
+TEST_F(UninstallerTest, RemovesTheAccountsAndTheFolderWhenTheUserSaysYes) {
+    std::string target = Dir("inst");
+    InstallInto(target);
+    WriteFileBytes(target + "data.dbf", "accounts");
+    WriteFileBytes(target + "data.old", "backup");
+    AnswerRemovalAndAccounts(messages_, MsgResult::Yes);
+    EXPECT_TRUE(Uninstall(target));
+    EXPECT_EQ(messages_.size(), 2u);
+    EXPECT_FALSE(fs::exists(target));
+}
+
+TEST_F(UninstallerTest, WithoutAccountsTheSecondQuestionIsNotAsked) {
+    std::string target = Dir("inst");
+    InstallInto(target);
+    AnswerRemovalAndAccounts(messages_, MsgResult::Yes);
+    EXPECT_TRUE(Uninstall(target));
+    EXPECT_EQ(messages_.size(), 1u);
 }
 
 TEST_F(UninstallerTest, WithoutAnUninstFileNothingIsRemoved) {

@@ -10,8 +10,9 @@ namespace kf {
 void RemoveSetupFiles(const std::string& folder, std::chrono::milliseconds patience);
 
 // Removes the installation whose "uninst" file lies in the folder, after the user agrees:
-// the installed files, "uninst", the folder when empty, and the Start Menu group. Files the
-// program made (the account table) stay. Returns whether anything was removed.
+// the installed files, "uninst", the folder when empty, and the Start Menu group. The account
+// table and its backup go only when the user agrees to a second question. Returns whether
+// anything was removed.
 bool Uninstall(const std::string& folder);
 
 }  // namespace kf
