@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "kf/application_title.h"
 #include "kf/bitmaps.h"
 #include "kf/due_rule.h"
+#include "kf/edit.h"
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
@@ -265,7 +267,9 @@ void TForm1::editbuttonClick() {
     TzGrid1->show();
     TzEdit1->show();
     mensaje->hide();
-    if (ShowEditor) ShowEditor(*this);
+    Tfedit fedit(*this);
+    fedit.pass->setText(QString::fromLatin1(AccessPassword.c_str()));
+    fedit.exec();
 }
 
 }  // namespace kf

@@ -12,6 +12,11 @@ ShellOpenHandler& Handler() {
     return handler;
 }
 
+StartProgramHandler& StartHandler() {
+    static StartProgramHandler handler;
+    return handler;
+}
+
 QString AsUrl(const std::string& target) {
     QString text = QString::fromLocal8Bit(target.c_str());
     if (text.startsWith('/')) return QUrl::fromLocalFile(text).toString();
@@ -28,6 +33,7 @@ void ShellOpen(const std::string& target) {
 }
 
 bool StartProgram(const std::string& commandLine) {
+    if (StartHandler()) return StartHandler()(commandLine);
     QStringList parts = QProcess::splitCommand(QString::fromLocal8Bit(commandLine.c_str()));
     if (parts.isEmpty()) return false;
     QString program = parts.takeFirst();
@@ -36,6 +42,10 @@ bool StartProgram(const std::string& commandLine) {
 
 void SetShellOpenHandler(ShellOpenHandler handler) {
     Handler() = std::move(handler);
+}
+
+void SetStartProgramHandler(StartProgramHandler handler) {
+    StartHandler() = std::move(handler);
 }
 
 }  // namespace kf

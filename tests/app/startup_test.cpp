@@ -9,6 +9,7 @@
 
 #include "app_fixture.h"
 #include "kf/compress.h"
+#include "kf/edit.h"
 #include "kf/keyfarer.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
@@ -34,6 +35,7 @@ TEST_F(StartupTest, FirstStartCreatesTableAndShowsWelcomeLater) {
     EXPECT_FALSE(form_->TzEdit1->isVisible());
     EXPECT_EQ(QApplication::focusWidget(), form_->editbutton);
 
+    AnswerNextDialog<Tfedit>([](Tfedit& editor) { editor.close(); });
     form_->editbuttonClick();
     EXPECT_FALSE(form_->mensaje->isVisible());
     EXPECT_TRUE(form_->TzGrid1->isVisible());

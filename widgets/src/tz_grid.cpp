@@ -8,6 +8,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "kf/dates.h"
+
 namespace kf {
 namespace {
 
@@ -358,11 +360,14 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     auto* editor = new CellEditor(viewport(), this);
     dbf::WorkArea* area = table_->Area();
     const int index = area->FindField(columns_[column].field);
-    if (index >= 0)
-        editor->setMaxLength(area->fields[index].type == 'D' ? 10 : area->fields[index].length);
+    if (index >= 0 && area->fields[index].type == 'D')
+        editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
+    else if (index >= 0)
+        editor->setMaxLength(area->fields[index].length);
     editor->setFrame(false);
     editor->setGeometry(CellRect(SelectedRow(), column));
     editor->setText(replace ? initial : DisplayText(columns_[column]));
+    if (replace) editor->setCursorPosition(static_cast<int>(initial.size()));
     editor->show();
     editor->setFocus();
     editor_ = editor;

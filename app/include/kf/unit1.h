@@ -87,9 +87,6 @@ class TForm1 : public QDialog {
     // Every support file expanded in this run, deleted at close.
     std::set<std::string> ExpandedFiles;
 
-    // Opens the account editor; set by whoever provides it.
-    std::function<void(TForm1&)> ShowEditor;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void done(int result) override;

@@ -17,4 +17,9 @@ bool StartProgram(const std::string& commandLine);
 using ShellOpenHandler = std::function<void(const std::string& target)>;
 void SetShellOpenHandler(ShellOpenHandler handler);
 
+// Tests see the command lines instead of starting programs; the handler's result is
+// StartProgram's. Empty restores starting them.
+using StartProgramHandler = std::function<bool(const std::string& commandLine)>;
+void SetStartProgramHandler(StartProgramHandler handler);
+
 }  // namespace kf

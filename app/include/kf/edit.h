@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+
+namespace kf {
+
+class TForm1;
+class TTzDbf;
+class TTzEdit;
+class TTzGrid;
+class TToolbarButton97;
+
+// "Editting accounts": the modal window in which accounts are added, changed, deleted and
+// undeleted, each account's service is chosen from the installed scripts, a script is opened
+// in a text editor and the access password is set.
+class Tfedit : public QDialog {
+    Q_OBJECT
+  public:
+    // Owned by the main window, whose program-wide state it reads and changes.
+    explicit Tfedit(TForm1& owner);
+
+    void FormCreate();
+    void FormClose();
+    void Timer1Timer();
+    void agrega();
+    void servicioHandler(const std::string& service);
+    void notlisted();
+    void controlsClick(TToolbarButton97* sender);
+    void SetbClick();
+    void saverec();
+    void actualizagrilla();
+
+    TToolbarButton97* bfirst;
+    TToolbarButton97* blast;
+    TToolbarButton97* badd;
+    TToolbarButton97* bcancel;
+    TToolbarButton97* berase;
+    TToolbarButton97* bpack;
+    TToolbarButton97* bedit;
+    TToolbarButton97* bhelp;
+    QLabel* Label1;
+    QLineEdit* pass;
+    QPushButton* Setb;
+    QLabel* TzEdit1Caption;
+    TTzEdit* TzEdit1;
+    TTzGrid* TzGrid1;
+    QMenu* PopupMenu1;
+    QTimer* Timer1;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void CreateToolbar();
+    void CreateControls();
+    TToolbarButton97* MakeButton(int left, const char* hint, const char* glyph,
+                                 bool disabledPicture = false);
+    void EditScript();
+    TTzDbf& Table();
+
+    TForm1& owner_;
+    bool closed_ = false;
+};
+
+}  // namespace kf

@@ -1,0 +1,270 @@
+#include "kf/edit.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <cctype>
+
+#include "edit_glyphs.h"
+#include "edit_script_editor.h"
+#include "kf/help.h"
+#include "kf/message_box.h"
+#include "kf/script_merge.h"
+#include "kf/shell.h"
+#include "kf/toolbar_button.h"
+#include "kf/tz_edit.h"
+#include "kf/tz_grid.h"
+#include "kf/unit1.h"
+#include "kf/window_style.h"
+
+namespace kf {
+namespace {
+
+constexpr const char* kMakerMail = "info@morvale.com";
+
+QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet("color: white; background: transparent;");
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Menu texts show "&" as itself rather than as a shortcut mark.
+QString MenuText(const std::string& text) {
+    return QString::fromLocal8Bit(text.c_str()).replace('&', "&&");
+}
+
+}  // namespace
+
+Tfedit::Tfedit(TForm1& owner) : QDialog(&owner), owner_(owner) {
+    setObjectName("fedit");
+    setWindowTitle("Editting accounts");
+    MakeFixedDialog(this, 488, 288, true);
+    CreateToolbar();
+    CreateControls();
+    InstallContextHelp(this);
+    FormCreate();
+}
+
+TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const char* glyph,
+                                     bool disabledPicture) {
+    auto* button = new TToolbarButton97(this);
+    button->setGeometry(left, 6, 23, 22);
+    button->setToolTip(hint);
+    button->SetGlyph(EditorGlyph(glyph), disabledPicture ? EditorGlyph(glyph, true) : QPixmap());
+    QObject::connect(button, &QToolButton::clicked, this, [this, button] {
+        if (button == badd)
+            agrega();
+        else
+            controlsClick(button);
+    });
+    return button;
+}
+
+void Tfedit::CreateToolbar() {
+    bfirst = MakeButton(8, "Go to first record", "first");
+    blast = MakeButton(32, "Go to last record", "last");
+    badd = MakeButton(56, "Add record", "add");
+    bcancel = MakeButton(80, "Undo", "undo");
+    berase = MakeButton(104, "Delete/Undelete record", "erase");
+    bpack = MakeButton(128, "Remove permanently erased records", "pack");
+    bedit = MakeButton(152, "Edit script", "edit", true);
+    bhelp = MakeButton(208, "Open Help window", "help", true);
+}
+
+void Tfedit::CreateControls() {
+    Label1 = MakeWhiteLabel(this, "Password:", 278, 12);
+
+    pass = new QLineEdit(this);
+    pass->setGeometry(330, 7, 104, 21);
+    pass->setMaxLength(20);
+    SetHelpContext(pass, 12);
+
+    Setb = new QPushButton("&Set", this);
+    Setb->setGeometry(442, 8, 40, 21);
+    Setb->setToolTip("Replace previous password with current one");
+    // Enter in the other boxes must not replace the password.
+    Setb->setAutoDefault(false);
+    SetHelpContext(Setb, 12);
+    QObject::connect(Setb, &QPushButton::clicked, this, [this] { SetbClick(); });
+
+    TzEdit1Caption = MakeWhiteLabel(this, "Notes", 10, 38);
+    TzEdit1Caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    TTzDbf& table = Table();
+    TzEdit1 = new TTzEdit(this);
+    TzEdit1->setGeometry(42, 34, 439, 21);
+    TzEdit1->SetDataSource(&table, "notes");
+    SetHelpContext(TzEdit1, 11);
+
+    TzGrid1 = new TTzGrid(this);
+    TzGrid1->setGeometry(7, 58, 475, 220);
+    TzGrid1->SetColumns({{"User Name", "username", 136, false},
+                         {"Password", "password", 100, false},
+                         {"Service", "service", 100, true},
+                         {"Date", "date", 74, false},
+                         {"Days", "days", 64, false}});
+    TzGrid1->SetEditing(true);
+    TzGrid1->SetDataSource(&table);
+    TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    SetHelpContext(TzGrid1, 10);
+
+    PopupMenu1 = new QMenu(this);
+    QObject::connect(TzGrid1, &QWidget::customContextMenuRequested, this,
+                     [this](QPoint at) { PopupMenu1->exec(TzGrid1->viewport()->mapToGlobal(at)); });
+
+    Timer1 = new QTimer(this);
+    Timer1->setInterval(400);
+    QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
+
+    setTabOrder(pass, Setb);
+    setTabOrder(Setb, TzEdit1);
+    setTabOrder(TzEdit1, TzGrid1);
+}
+
+void Tfedit::FormCreate() {
+    for (const std::string& file : owner_.ServiceList) {
+        const std::string service =
+            file.substr(0, file.size() - std::min<std::size_t>(4, file.size()));
+        QAction* item = PopupMenu1->addAction(MenuText(service));
+        QObject::connect(item, &QAction::triggered, this,
+                         [this, service] { servicioHandler(service); });
+    }
+    PopupMenu1->addSeparator();
+    QAction* notListed = PopupMenu1->addAction("NOT LISTED");
+    QObject::connect(notListed, &QAction::triggered, this, [this] { notlisted(); });
+    TzGrid1->OnDrawDataCell = [this](TTzGrid& grid, QPainter& canvas, const QRect& rect,
+                                     const TColumn& field) {
+        owner_.TzGrid1DrawDataCell(grid, canvas, rect, field);
+    };
+    if (Table().RecCount() == 0) Timer1->start();
+}
+
+void Tfedit::Timer1Timer() {
+    Timer1->stop();
+    MessageBox(
+        "To add a new account, click on the Add button (+) and select which service it will "
+        "use.\r\nThe Help button (?) can display more information.",
+        MsgIcon::Information);
+}
+
+void Tfedit::agrega() {
+    actualizagrilla();
+    TTzDbf& table = Table();
+    table.ClearRecord();
+    table.Append();
+    PopupMenu1->exec(mapToGlobal(QPoint(badd->x(), badd->y() + badd->height())));
+}
+
+void Tfedit::servicioHandler(const std::string& service) {
+    TTzDbf& table = Table();
+    if (table.RecNo() < 1 || table.RecNo() > table.RecCount()) table.Append();
+    table.SetCField("service", service);
+    if (Lower(service) == "hotmail") table.SetCField("days", "60");
+    saverec();
+}
+
+void Tfedit::notlisted() {
+    const std::string address = kMakerMail;
+    const MsgResult answer = MessageBox(
+        "To know how to make yourself a script to connect to your site, please consult the "
+        "help (? button).\r\nWe will glady add new scripts for sites of general interest. "
+        "Click the OK button to send us an URL for making a new script (your email program "
+        "will be opened to send an email to " +
+            address + ").",
+        MsgIcon::Information, MsgButtons::OkCancel);
+    if (answer == MsgResult::Ok)
+        ShellOpen("mailto:" + address + "?subject=URL%20for%20making%20a%20script");
+}
+
+void Tfedit::controlsClick(TToolbarButton97* sender) {
+    if (sender == bhelp) {
+        HelpFile::ShowTopic("IDH_0");
+        return;
+    }
+    TTzDbf& table = Table();
+    if (table.RecCount() == 0) return;
+    if (sender == bcancel) {
+        // Undo: read the account back as stored, dropping what was typed since.
+        owner_.SafeGo(static_cast<std::int32_t>(table.RecNo()));
+    } else {
+        actualizagrilla();
+    }
+    if (sender == bfirst) table.GoTop();
+    if (sender == blast) table.GoBottom();
+    if (sender == berase) {
+        if (table.Deleted())
+            table.RecallRec();
+        else
+            table.DeleteCurrent();
+    }
+    if (sender == bpack) table.Pack();
+    if (sender == bedit) EditScript();
+    TzGrid1->viewport()->update();
+}
+
+void Tfedit::EditScript() {
+    std::string file;
+    if (owner_.validscript(file)) OpenInTextEditor(file);
+}
+
+void Tfedit::SetbClick() {
+    owner_.AccessPassword = TrimControl(pass->text().toLatin1().toStdString());
+    owner_.AcceptedPassword = owner_.AccessPassword;
+}
+
+void Tfedit::saverec() {
+    TTzDbf& table = Table();
+    const auto n = static_cast<std::int32_t>(table.RecNo());
+    actualizagrilla();
+    table.SuspendLinks();
+    table.GoTop();
+    if (table.RecCount() == 0 && !owner_.AccessPassword.empty()) {
+        table.ClearRecord();
+        table.Append();
+    }
+    table.SetCField("pw", owner_.AccessPassword);
+    if (table.RecCount() > 0) table.Replace();
+    owner_.SafeGo(n);
+    table.ResumeLinks();
+}
+
+// The grid's cell edit and the notes typed into the record image are written to the
+// current account.
+void Tfedit::actualizagrilla() {
+    TzGrid1->PostEdit();
+    TTzDbf& table = Table();
+    if (table.RecNo() >= 1 && table.RecNo() <= table.RecCount()) table.Replace();
+}
+
+void Tfedit::FormClose() {
+    saverec();
+}
+
+void Tfedit::paintEvent(QPaintEvent*) {
+    owner_.FormPaint(this);
+}
+
+void Tfedit::done(int result) {
+    if (!closed_) {
+        closed_ = true;
+        FormClose();
+    }
+    QDialog::done(result);
+}
+
+TTzDbf& Tfedit::Table() {
+    return owner_.dmod.misdatos;
+}
+
+}  // namespace kf

@@ -1,0 +1,195 @@
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "editor_fixture.h"
+
+namespace kf::test {
+namespace {
+
+using EditorEditsTest = EditorFixture;
+
+const Account kJoe{"joe", "pw1", "demo", "03/01/2024", "", "old note", ""};
+
+// Makes the account with this user name the current one, through the grid.
+void SelectUser(TTzGrid& grid, TTzDbf& table, const std::string& user) {
+    for (int row = 0; row < grid.RowCount(); ++row) {
+        grid.SelectRow(row);
+        if (TrimControl(table.GetCField("username")) == user) return;
+    }
+    ADD_FAILURE() << "no account " << user;
+}
+
+TEST_F(EditorEditsTest, AddThenClosingTheMenuLeavesABlankAccount) {
+    Open({kJoe});
+    Add({});
+    EXPECT_EQ(Table().RecCount(), 2);
+    EXPECT_EQ(Table().RecNo(), 2) << "the new account is current";
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 2u);
+    const Account& blank = stored[1].account;
+    for (const std::string* field : {&blank.username, &blank.password, &blank.service, &blank.date,
+                                     &blank.days, &blank.notes, &blank.pw})
+        EXPECT_EQ(*field, "");
+    EXPECT_FALSE(stored[1].deleted);
+}
+
+TEST_F(EditorEditsTest, ChoosingHotmailInAnyCaseSetsDays60) {
+    for (const char* name : {"Hotmail.sub", "HOTMAIL.sub"})
+        WriteFileBytes(program_.file(name), ReadFileBytes(program_.file("demo.sub")));
+    Open({{"amy", "", "github", "", "30", "", ""}});
+    // A service chosen by right-clicking the grid changes the current account.
+    AnswerNextMenu("yahoo");
+    RightClickGrid(0);
+    struct Case {
+        const char* service;
+        const char* days;
+    };
+    const Case cases[] = {{"Hotmail", "60"}, {"HOTMAIL", "60"}, {"hotmail", "60"},
+                          {"demo", ""},      {"github", ""},    {"yahoo", ""}};
+    for (const Case& c : cases) Add(c.service);
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 1 + std::size(cases));
+    EXPECT_EQ(stored[0].account.service, "yahoo");
+    EXPECT_EQ(stored[0].account.days, "30") << "other services leave days alone";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(stored[i + 1].account.service, cases[i].service);
+        EXPECT_EQ(stored[i + 1].account.days, cases[i].days) << cases[i].service;
+    }
+}
+
+TEST_F(EditorEditsTest, TheServiceColumnRefusesTyping) {
+    Open({kJoe});
+    ClickCell(0, 2);
+    QTest::keyClick(&Grid(), 'x');
+    QTest::keyClick(&Grid(), Qt::Key_F2);
+    QTest::mouseDClick(Grid().viewport(), Qt::LeftButton, {}, Grid().CellRect(0, 2).center());
+    EXPECT_EQ(CellEditor(), nullptr);
+    ClickCell(0, 0);
+    QTest::keyClick(&Grid(), 'x');
+    EXPECT_NE(CellEditor(), nullptr) << "the user name column takes typing";
+    QTest::keyClick(CellEditor(), Qt::Key_Escape);
+    EXPECT_EQ(CloseAndReadBack()[0].account.service, "demo");
+}
+
+// Each value typed and the editor closed, the edit committed or still open.
+TEST_F(EditorEditsTest, TypedValuesReachTheTableWhenTheEditorCloses) {
+    struct Case {
+        const char* name;
+        std::function<void()> type;
+        std::function<std::string(const Account&)> field;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"user name, committed",
+         [this] {
+             ClickCell(0, 0);
+             TypeInGrid("ann");
+             QTest::keyClick(CellEditor(), Qt::Key_Return);
+         },
+         [](const Account& a) { return a.username; }, "ann"},
+        {"password, edit open",
+         [this] {
+             ClickCell(0, 1);
+             TypeInGrid("s3cret");
+         },
+         [](const Account& a) { return a.password; }, "s3cret"},
+        {"date as MM/DD/YYYY, edit open",
+         [this] {
+             ClickCell(0, 3);
+             TypeInGrid("12312001");
+             EXPECT_EQ(CellEditor()->text(), "12/31/2001");
+         },
+         [](const Account& a) { return a.date; }, "12/31/2001"},
+        {"days, then the next column",
+         [this] {
+             ClickCell(0, 4);
+             TypeInGrid("45");
+             QTest::keyClick(CellEditor(), Qt::Key_Tab);
+         },
+         [](const Account& a) { return a.days; }, "45"},
+        {"notes, box not left",
+         [this] {
+             editor_->TzEdit1->setFocus();
+             editor_->TzEdit1->selectAll();
+             QTest::keyClicks(editor_->TzEdit1, "new note");
+         },
+         [](const Account& a) { return a.notes; }, "new note"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(program_.file("data.dbf"));
+        Open({kJoe});
+        c.type();
+        const auto stored = CloseAndReadBack();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(c.field(stored[0].account), c.expected);
+    }
+}
+
+TEST_F(EditorEditsTest, EditsReachTheTableWhenTheRowIsLeft) {
+    Tfedit& e = Open({kJoe, {"zed", "", "yahoo", "", "", "", ""}});
+    SelectUser(Grid(), Table(), "joe");
+    const std::int64_t joe = Table().RecNo();
+    ClickCell(Grid().SelectedRow(), 1);
+    TypeInGrid("pw2");
+    // The toolbar buttons take no focus: the cell edit stays open and the notes box is not
+    // left when one is pressed.
+    e.TzEdit1->setFocus();
+    e.TzEdit1->selectAll();
+    QTest::keyClicks(e.TzEdit1, "typed");
+    e.blast->click();
+    ASSERT_NE(Table().RecNo(), joe);
+    Table().Go(joe);
+    EXPECT_EQ(Trim(Table().GetCField("notes")), "typed");
+    EXPECT_EQ(Trim(Table().GetCField("password")), "pw2");
+}
+
+TEST_F(EditorEditsTest, UndoDropsWhatWasTypedSinceTheLastSave) {
+    Tfedit& e = Open({kJoe});
+    ClickCell(0, 0);
+    TypeInGrid("bob");
+    e.TzEdit1->setFocus();
+    QTest::keyClicks(e.TzEdit1, "more ");
+    e.bcancel->click();
+    EXPECT_EQ(CellEditor(), nullptr);
+    EXPECT_EQ(e.TzEdit1->text(), "old note");
+    const auto stored = CloseAndReadBack();
+    EXPECT_EQ(stored[0].account.username, "joe");
+    EXPECT_EQ(stored[0].account.notes, "old note");
+}
+
+TEST_F(EditorEditsTest, DeleteTwiceUndeletes) {
+    Tfedit& e = Open({kJoe});
+    for (bool deleted : {true, false, true}) {
+        e.berase->click();
+        EXPECT_EQ(Table().Deleted(), deleted);
+    }
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_TRUE(stored[0].deleted);
+    EXPECT_EQ(stored[0].account.username, "joe");
+}
+
+TEST_F(EditorEditsTest, PackRemovesEveryDeletedAccount) {
+    Tfedit& e = Open({{"a", "", "demo", "", "", "", ""},
+                      {"b", "", "yahoo", "", "", "", ""},
+                      {"c", "", "github", "", "", "", ""},
+                      {"d", "", "demo", "", "", "", ""}});
+    for (const char* user : {"b", "d"}) {
+        SelectUser(Grid(), Table(), user);
+        e.berase->click();
+    }
+    e.bpack->click();
+    EXPECT_EQ(Table().RecCount(), 2);
+    EXPECT_EQ(Grid().RowCount(), 2);
+    std::vector<std::string> users;
+    for (const Stored& s : CloseAndReadBack()) {
+        EXPECT_FALSE(s.deleted);
+        users.push_back(s.account.username);
+    }
+    EXPECT_EQ(users, (std::vector<std::string>{"a", "c"}));
+}
+
+}  // namespace
+}  // namespace kf::test

@@ -1,0 +1,133 @@
+#include <QPushButton>
+#include <filesystem>
+
+#include "editor_fixture.h"
+#include "kf/pasw.h"
+
+namespace kf::test {
+namespace {
+
+using EditorPasswordTest = EditorFixture;
+
+TEST_F(EditorPasswordTest, SettingAPasswordOnAnEmptyTableMakesARecordHoldingOnlyIt) {
+    Tfedit& e = Open();
+    e.Timer1->stop();
+    e.pass->setText("  hush ");
+    e.Setb->click();
+    EXPECT_EQ(form_->AccessPassword, "hush") << "blanks around it are removed";
+    EXPECT_EQ(form_->AcceptedPassword, "hush");
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 1u);
+    const Account& a = stored[0].account;
+    for (const std::string* field :
+         {&a.username, &a.password, &a.service, &a.date, &a.days, &a.notes})
+        EXPECT_EQ(*field, "");
+    EXPECT_EQ(a.pw, "hush");
+}
+
+TEST_F(EditorPasswordTest, ThePasswordLandsInTheFirstAccountInTheTablesOrder) {
+    Tfedit& e = Open({{"zed", "", "yahoo", "", "", "", "old"}});
+    e.pass->setText("new");
+    e.Setb->click();
+    // "demo" comes before "yahoo" in the order of service and user name.
+    Add("demo");
+    ASSERT_EQ(CloseAndReadBack().size(), 2u);
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(form_->AccessPassword, "new");
+    Table().GoTop();
+    EXPECT_EQ(Trim(Table().GetCField("pw")), "new");
+    if (std::filesystem::exists(form_->IndexPath)) {
+        EXPECT_EQ(Trim(Table().GetCField("service")), "demo") << "ordered by the index";
+    }
+}
+
+TEST_F(EditorPasswordTest, AnEmptyPasswordRemovesTheLock) {
+    Tfedit& e = Open({{"joe", "", "demo", "", "", "", "lock"}});
+    EXPECT_EQ(e.pass->text(), "lock");
+    e.pass->clear();
+    e.Setb->click();
+    const auto stored = CloseAndReadBack();
+    EXPECT_EQ(stored[0].account.pw, "");
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(form_->AccessPassword, "");
+    EXPECT_TRUE(form_->autorizacion());
+}
+
+// Answers every modal window the main window opens: the password dialog with a text, the
+// editor through a test step that ends by closing it.
+class ModalDriver {
+  public:
+    ModalDriver() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+    QString password;
+    std::function<void(Tfedit&)> inEditor = [](Tfedit&) {};
+    int asked = 0;
+    int opened = 0;
+
+  private:
+    void Poll() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dlg = qobject_cast<TPasswordDlg*>(modal)) {
+            ++asked;
+            dlg->Password->setText(password);
+            dlg->OKBtn->click();
+        } else if (auto* editor = qobject_cast<Tfedit*>(modal); editor && editor->isVisible()) {
+            ++opened;
+            editor->Timer1->stop();
+            inEditor(*editor);
+            editor->close();
+        }
+    }
+    QTimer timer_;
+};
+
+TEST_F(EditorPasswordTest, EditListAsksForThePasswordOncePerRun) {
+    MakeTable({{"joe", "", "demo", "", "", "", "lock"}});
+    ASSERT_TRUE(Start());
+    ModalDriver driver;
+    driver.password = "wrong";
+    form_->editbutton->click();
+    EXPECT_EQ(driver.asked, 1);
+    EXPECT_EQ(driver.opened, 0) << "a wrong password opens nothing";
+    driver.password = "lock";
+    form_->editbutton->click();
+    form_->editbutton->click();
+    EXPECT_EQ(driver.asked, 2);
+    EXPECT_EQ(driver.opened, 2);
+}
+
+TEST_F(EditorPasswordTest, ANewPasswordIsNotAskedInThisRunButAtTheNextStart) {
+    MakeTable({{"joe", "", "demo", "", "", "", "lock"}});
+    ASSERT_TRUE(Start());
+    {
+        ModalDriver driver;
+        driver.password = "lock";
+        driver.inEditor = [](Tfedit& e) {
+            EXPECT_EQ(e.pass->text(), "lock");
+            e.pass->setText("fresh");
+            e.Setb->click();
+        };
+        form_->editbutton->click();
+        driver.inEditor = [](Tfedit&) {};
+        form_->editbutton->click();
+        EXPECT_EQ(driver.asked, 1);
+        EXPECT_EQ(driver.opened, 2);
+    }
+    form_.reset();
+    dmod_.reset();
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(form_->AccessPassword, "fresh");
+    ModalDriver driver;
+    driver.password = "lock";
+    form_->editbutton->click();
+    EXPECT_EQ(driver.opened, 0) << "the old password no longer opens the editor";
+    driver.password = "fresh";
+    form_->editbutton->click();
+    EXPECT_EQ(driver.asked, 2);
+    EXPECT_EQ(driver.opened, 1);
+}
+
+}  // namespace
+}  // namespace kf::test

@@ -1,0 +1,203 @@
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <filesystem>
+
+#include "editor_fixture.h"
+#include "kf/help.h"
+
+namespace kf::test {
+namespace {
+
+using EditorTest = EditorFixture;
+
+const Account kJoe{"joe", "pw1", "demo", "", "", "", ""};
+
+TEST_F(EditorTest, ControlsAtTheirPlaces) {
+    Tfedit& e = Open({kJoe});
+    EXPECT_EQ(e.windowTitle(), "Editting accounts");
+    EXPECT_EQ(e.size(), QSize(488, 288));
+    EXPECT_EQ(e.minimumSize(), e.maximumSize());
+    EXPECT_TRUE(e.windowFlags() & Qt::WindowContextHelpButtonHint);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((e.geometry().center() - screen.center()).manhattanLength(), 3);
+    struct Case {
+        QWidget* control;
+        QRect place;
+        const char* hint;
+        int help;
+    };
+    const Case cases[] = {
+        {e.bfirst, {8, 6, 23, 22}, "Go to first record", 0},
+        {e.blast, {32, 6, 23, 22}, "Go to last record", 0},
+        {e.badd, {56, 6, 23, 22}, "Add record", 0},
+        {e.bcancel, {80, 6, 23, 22}, "Undo", 0},
+        {e.berase, {104, 6, 23, 22}, "Delete/Undelete record", 0},
+        {e.bpack, {128, 6, 23, 22}, "Remove permanently erased records", 0},
+        {e.bedit, {152, 6, 23, 22}, "Edit script", 0},
+        {e.bhelp, {208, 6, 23, 22}, "Open Help window", 0},
+        {e.pass, {330, 7, 104, 21}, "", 12},
+        {e.Setb, {442, 8, 40, 21}, "Replace previous password with current one", 12},
+        {e.TzEdit1, {42, 34, 439, 21}, "", 11},
+        {e.TzGrid1, {7, 58, 475, 220}, "", 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        EXPECT_EQ(c.control->geometry(), c.place);
+        EXPECT_EQ(c.control->toolTip(), c.hint);
+        EXPECT_EQ(HelpContextOf(c.control), c.help);
+    }
+    for (TToolbarButton97* b :
+         {e.bfirst, e.blast, e.badd, e.bcancel, e.berase, e.bpack, e.bedit, e.bhelp}) {
+        EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
+        EXPECT_FALSE(b->icon().isNull());
+    }
+    // The last two show a picture of their own while disabled.
+    for (TToolbarButton97* b : {e.bedit, e.bhelp}) {
+        const QImage normal = b->icon().pixmap(16, 16).toImage();
+        const QImage disabled = b->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+        EXPECT_NE(normal, disabled);
+    }
+    EXPECT_EQ(e.Label1->text(), "Password:");
+    EXPECT_EQ(e.Label1->pos(), QPoint(278, 12));
+    EXPECT_EQ(e.TzEdit1Caption->text(), "Notes");
+    EXPECT_EQ(e.TzEdit1Caption->pos(), QPoint(10, 38));
+    EXPECT_EQ(e.pass->maxLength(), 20);
+    EXPECT_EQ(e.Setb->text(), "&Set");
+    EXPECT_FALSE(e.TzEdit1->isReadOnly());
+    EXPECT_TRUE(e.TzGrid1->Editing());
+    const std::vector<TColumn> columns = {{"User Name", "username", 136, false},
+                                          {"Password", "password", 100, false},
+                                          {"Service", "service", 100, true},
+                                          {"Date", "date", 74, false},
+                                          {"Days", "days", 64, false}};
+    ASSERT_EQ(e.TzGrid1->Columns().size(), columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(e.TzGrid1->Columns()[i].title, columns[i].title);
+        EXPECT_EQ(e.TzGrid1->Columns()[i].field, columns[i].field);
+        EXPECT_EQ(e.TzGrid1->Columns()[i].width, columns[i].width);
+        EXPECT_EQ(e.TzGrid1->Columns()[i].readOnly, columns[i].readOnly);
+    }
+    EXPECT_EQ(e.Timer1->interval(), 400);
+    EXPECT_FALSE(e.Timer1->isActive()) << "the table has an account";
+}
+
+TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
+    Tfedit& e = Open({kJoe});
+    QStringList expected;
+    for (const std::string& file : form_->ServiceList)
+        expected << QString::fromStdString(file.substr(0, file.size() - 4));
+    expected << "-"
+             << "NOT LISTED";
+    QStringList shown;
+    for (QAction* item : e.PopupMenu1->actions())
+        shown << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(shown, expected);
+
+    // The menu comes up under the Add button, and on a right-click in the grid.
+    AnswerNextMenu({});
+    e.badd->click();
+    ASSERT_TRUE(menuAt_);
+    EXPECT_EQ(*menuAt_, e.mapToGlobal(QPoint(56, 28)));
+    AnswerNextMenu({});
+    RightClickGrid(0);
+    ASSERT_TRUE(menuAt_);
+    EXPECT_EQ(menuItems_, expected);
+}
+
+TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
+    Tfedit& e = Open();
+    EXPECT_TRUE(e.Timer1->isActive());
+    QTest::qWait(250);
+    EXPECT_TRUE(boxes_.empty());
+    QTest::qWait(400);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "To add a new account, click on the Add button (+) and select which service it "
+              "will use.\r\nThe Help button (?) can display more information.");
+    EXPECT_EQ(boxes_[0].icon, MsgIcon::Information);
+    EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
+    EXPECT_FALSE(e.Timer1->isActive());
+    QTest::qWait(500);
+    EXPECT_EQ(boxes_.size(), 1u) << "once";
+}
+
+TEST_F(EditorTest, NotListedOffersToMailTheMaker) {
+    Open({kJoe});
+    for (MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
+        boxes_.clear();
+        opened_.clear();
+        SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+            boxes_.push_back(r);
+            return answer;
+        });
+        Add("NOT LISTED");
+        ASSERT_EQ(boxes_.size(), 1u);
+        const std::string& text = boxes_[0].text;
+        const std::string head =
+            "To know how to make yourself a script to connect to your site, please consult the "
+            "help (? button).\r\nWe will glady add new scripts for sites of general interest. "
+            "Click the OK button to send us an URL for making a new script (your email program "
+            "will be opened to send an email to ";
+        EXPECT_EQ(text.substr(0, head.size()), head);
+        const std::string address = text.substr(head.size(), text.size() - head.size() - 2);
+        EXPECT_NE(address.find('@'), std::string::npos);
+        EXPECT_EQ(text.substr(text.size() - 2), ").");
+        EXPECT_EQ(boxes_[0].icon, MsgIcon::Information);
+        EXPECT_EQ(boxes_[0].buttons, MsgButtons::OkCancel);
+        if (answer == MsgResult::Cancel) {
+            EXPECT_TRUE(opened_.empty());
+        } else {
+            ASSERT_EQ(opened_.size(), 1u);
+            EXPECT_EQ(opened_[0], "mailto:" + address + "?subject=URL%20for%20making%20a%20script");
+        }
+    }
+}
+
+TEST_F(EditorTest, HelpOpensTheFirstTopic) {
+    Tfedit& e = Open();
+    e.bhelp->click();
+    EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
+    HelpFile::CloseWindow();
+}
+
+TEST_F(EditorTest, ButtonsOtherThanHelpDoNothingOnAnEmptyTable) {
+    Tfedit& e = Open();
+    e.Timer1->stop();
+    for (TToolbarButton97* b : {e.bfirst, e.blast, e.bcancel, e.berase, e.bpack, e.bedit}) {
+        b->click();
+        EXPECT_EQ(Table().RecCount(), 0) << b->toolTip().toStdString();
+    }
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_TRUE(started_.empty());
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_TRUE(CloseAndReadBack().empty());
+}
+
+TEST_F(EditorTest, EditScriptOpensTheScriptInTheTextEditor) {
+    Tfedit& e = Open({{"joe", "", "gone", "", "", "", ""}, {"amy", "", "demo", "", "", "", ""}});
+    // The table's order may differ from the file's: find each account in the grid.
+    for (const std::string service : {"gone", "demo"}) {
+        SCOPED_TRACE(service);
+        boxes_.clear();
+        started_.clear();
+        e.bfirst->click();
+        if (Trim(Table().GetCField("service")) != service) e.blast->click();
+        ASSERT_EQ(Trim(Table().GetCField("service")), service);
+        e.bedit->click();
+        if (service == "gone") {
+            ASSERT_EQ(boxes_.size(), 1u);
+            EXPECT_EQ(boxes_[0].text, "\"gone.sub\" submission script does not exist!");
+            EXPECT_EQ(boxes_[0].icon, MsgIcon::Error);
+            EXPECT_TRUE(started_.empty());
+        } else {
+            EXPECT_TRUE(boxes_.empty());
+            ASSERT_EQ(started_.size(), 1u);
+            EXPECT_EQ(started_[0], "kfnotepad --new-window \"" + program_.file("demo.sub") + "\"");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kf::test
