@@ -1,6 +1,7 @@
 // INDEX ON: builds an index file over the table and makes it the controlling order.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,20 +23,31 @@ bool EndsWithWord(const std::string& upper, const std::string& word) {
            upper.compare(upper.size() - word.size(), word.size(), word) == 0;
 }
 
+struct OptionWord {
+    const char* word;
+    void (*apply)(NdxOpenOptions&);
+};
+
+// " SOUNDEX" is accepted and changes nothing: keys are stored as the expression gives them.
+const OptionWord kOptionWords[] = {
+    {" UNIQUE", [](NdxOpenOptions& o) { o.unique = true; }},
+    {" SOUNDEX", [](NdxOpenOptions&) {}},
+    {" DESCENDING", [](NdxOpenOptions& o) { o.descending = true; }},
+    {" NOCACHE", [](NdxOpenOptions& o) { o.file.cacheBlocks = kNoCacheBlocks; }},
+};
+
 // Takes the option words off the end of the file name and adds the extension.
 std::string ParseIndexName(const std::string& text, NdxOpenOptions& options) {
     std::string name = detail::Trim(text);
     for (bool found = true; found;) {
-        std::string upper = detail::UpperCase(name);
         found = false;
-        for (const char* word : {" UNIQUE", " SOUNDEX", " DESCENDING", " NOCACHE"}) {
-            if (!EndsWithWord(upper, word)) continue;
-            std::string w = word;
-            if (w == " UNIQUE") options.unique = true;
-            if (w == " DESCENDING") options.descending = true;
-            if (w == " NOCACHE") options.file.cacheBlocks = kNoCacheBlocks;
-            name = detail::Trim(name.substr(0, name.size() - w.size()));
+        std::string upper = detail::UpperCase(name);
+        for (const OptionWord& option : kOptionWords) {
+            if (!EndsWithWord(upper, option.word)) continue;
+            option.apply(options);
+            name = detail::Trim(name.substr(0, name.size() - std::strlen(option.word)));
             found = true;
+            break;
         }
     }
     std::string base = detail::BaseName(name);
