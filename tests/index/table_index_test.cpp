@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "kf/dbf.h"
 #include "kf/dbf_engine.h"
@@ -214,6 +217,42 @@ TEST_F(IndexTableTest, RecordThatCannotBeReadFailsTheBuild) {
                                   "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
                                   ")]");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
+}
+
+// Shared, the table is locked for the build; another opener's record lock prevents it.
+TEST_F(IndexTableTest, SharedTableThatCannotBeLockedIsNotIndexed) {
+    Add("mail", "ann");
+    table.SetActive(false);
+    table.SetExclusive(false);
+    table.SetActive(true);
+    table.SetEncrypt(EncryptProc, DecryptProc);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        // Locks belong to an opening of the file: the child opens it again for its own.
+        table.SetActive(false);
+        table.SetActive(true);
+        char locked = table.Active() && dbf::LockRecord(*table.Area(), 1) ? 'y' : 'n';
+        if (write(ready[1], &locked, 1) != 1) _exit(1);
+        pause();
+        _exit(0);
+    }
+    char locked = 0;
+    ASSERT_EQ(read(ready[0], &locked, 1), 1);
+    ASSERT_EQ(locked, 'y');
+    errors.clear();
+    EXPECT_FALSE(table.IndexOn("service + username", dir.file("index.ndx")));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    close(ready[0]);
+    close(ready[1]);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].code, 225);
+    EXPECT_EQ(errors[0].text, "Unable to lock " + dir.file("data.dbf") + " [MakeIndex(<...>," +
+                                  dir.file("index.ndx") + ")]");
+    EXPECT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    EXPECT_EQ(Walk(), (Records{1}));
 }
 
 TEST_F(IndexTableTest, NoTableNoIndex) {
