@@ -44,13 +44,6 @@ std::string CleanPath(const std::string& path) {
     return QDir::cleanPath(QString::fromLocal8Bit(path.c_str())).toLocal8Bit().toStdString();
 }
 
-// The account order; the index operation joins the table component with the index library.
-template <typename Table>
-void BuildIndex(Table& table, const std::string& path) {
-    if constexpr (requires { table.IndexOn(std::string(), path); })
-        table.IndexOn("service + username", path);
-}
-
 }  // namespace
 
 TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
@@ -155,7 +148,7 @@ bool TForm1::FormCreate() {
     table.SetActive(true);
     table.SetEncrypt(EncryptProc, DecryptProc);
     IndexPath = temp + "index.ndx";
-    BuildIndex(table, IndexPath);
+    table.IndexOn("service + username", IndexPath);
     table.GoTop();
     AccessPassword = TrimControl(table.GetCField("pw"));
     AcceptedPassword.clear();

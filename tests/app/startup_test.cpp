@@ -53,9 +53,12 @@ TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
     std::sort(services.begin(), services.end());
     EXPECT_EQ(services,
               (std::vector<std::string>{"demo.sub", "github.sub", "hotmail.sub", "yahoo.sub"}));
-    // The pw of the first record in the table's order is the access password.
+    EXPECT_TRUE(std::filesystem::exists(TempFolder() + "index.ndx"));
+    // In index order demo/amy comes first: only its pw is the access password.
+    EXPECT_EQ(form_->AccessPassword, "secret");
     dmod_->misdatos.GoTop();
-    EXPECT_EQ(form_->AccessPassword, TrimControl(dmod_->misdatos.GetCField("pw")));
+    EXPECT_EQ(TrimControl(dmod_->misdatos.GetCField("username")), "amy");
+    EXPECT_EQ(form_->TzEdit1->text(), "note a");
 }
 
 TEST_F(StartupTest, MissingFilesEndTheProgramWithItsMessage) {
