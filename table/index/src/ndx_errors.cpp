@@ -9,7 +9,7 @@ EIndexFileError::EIndexFileError(const std::string& fileName)
     : EIndexError(221, "File not open" + fileName) {}
 
 EIndexIoError::EIndexIoError(int code, const std::string& fileName)
-    : EIndexError(code, "File:  " + fileName + " [Index]") {}
+    : EIndexError(code, "File:  " + fileName) {}
 
 EIndexCorrupt::EIndexCorrupt(const std::string& fileName, const std::string& detail)
     : EIndexError(222, fileName + " is not a valid index file (" + detail + ")") {}
