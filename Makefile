@@ -88,7 +88,8 @@ demo: release
 	@python3 tools/demo-service/demo_service.py --port 8787 & service=$$!; \
 	    trap 'kill $$service' EXIT; sleep 0.5; $(DEMO)/keyfarer.exe
 
-# Pictures of the main window, the password dialog and the setup dialog for the README.
+# Pictures of the main window, the password dialog, the account editor and the setup dialog
+# for the README.
 screenshots: release
 	@$(BUILD_RELEASE)/bin/kfscreenshots docs
 	@$(BUILD_RELEASE)/bin/kfsetupscreenshot docs

@@ -50,6 +50,10 @@ Tfedit::Tfedit(TForm1& owner) : QDialog(&owner), owner_(owner) {
     setObjectName("fedit");
     setWindowTitle("Editting accounts");
     MakeFixedDialog(this, 488, 288, true);
+    // Where the classic face is missing, one of its width keeps "Password:" clear of its box.
+    QFont face = font();
+    face.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    setFont(face);
     CreateToolbar();
     CreateControls();
     InstallContextHelp(this);

@@ -1,9 +1,12 @@
 // kfscreenshots FOLDER: draws the main window with a few accounts (one due for a visit, so
-// painted yellow) and the password dialog on Qt's offscreen platform, as PNG files.
+// painted yellow), the password dialog and the account editor with its service menu open on
+// Qt's offscreen platform, as PNG files.
 #include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,9 +15,11 @@
 
 #include "kf/application_title.h"
 #include "kf/dates.h"
+#include "kf/edit.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
+#include "kf/toolbar_button.h"
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
@@ -65,6 +70,25 @@ bool Save(QWidget& window, const fs::path& file) {
     return ok;
 }
 
+// The editor with the service menu open under its Add button; the menu is a window of its
+// own, so it is drawn over the editor's picture where it shows.
+bool SaveEditor(kf::TForm1& form, const fs::path& file) {
+    kf::Tfedit editor(form);
+    editor.show();
+    editor.TzGrid1->SelectRow(2);
+    const QPoint at(editor.badd->x(), editor.badd->y() + editor.badd->height());
+    editor.PopupMenu1->popup(editor.mapToGlobal(at));
+    QImage picture = editor.grab().toImage();
+    {
+        QPainter painter(&picture);
+        painter.drawPixmap(at, editor.PopupMenu1->grab());
+    }
+    editor.PopupMenu1->hide();
+    const bool ok = picture.save(QString::fromStdString(file.string()));
+    std::printf("%s %s\n", ok ? "wrote" : "could not write", file.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -98,6 +122,8 @@ int main(int argc, char** argv) {
             kf::TPasswordDlg dialog(&form);
             dialog.show();
             ok = Save(dialog, fs::path(argv[1]) / "password-dialog.png") && ok;
+            dialog.hide();
+            ok = SaveEditor(form, fs::path(argv[1]) / "account-editor.png") && ok;
         }
     }
     fs::remove_all(dir);
