@@ -1,5 +1,4 @@
 #include <QPushButton>
-#include <filesystem>
 
 #include "editor_fixture.h"
 #include "kf/pasw.h"
@@ -36,9 +35,7 @@ TEST_F(EditorPasswordTest, ThePasswordLandsInTheFirstAccountInTheTablesOrder) {
     EXPECT_EQ(form_->AccessPassword, "new");
     Table().GoTop();
     EXPECT_EQ(Trim(Table().GetCField("pw")), "new");
-    if (std::filesystem::exists(form_->IndexPath)) {
-        EXPECT_EQ(Trim(Table().GetCField("service")), "demo") << "ordered by the index";
-    }
+    EXPECT_EQ(Trim(Table().GetCField("service")), "demo");
 }
 
 TEST_F(EditorPasswordTest, AnEmptyPasswordRemovesTheLock) {
