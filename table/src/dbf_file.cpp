@@ -478,41 +478,52 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
 
 namespace {
 
-// Records per cache fill when reading goes sequentially.
-int CacheRun(const WorkArea& area) {
+// Records per cache run.
+std::int64_t CacheRun(const WorkArea& area) {
     return std::max(1, 16384 / area.recordLength);
 }
 
-// Fills the cache with the run of records around n (one record when access is not sequential).
-// Returns false with errno set when the read fails; fewer records than asked is not a failure.
-bool FillCache(WorkArea& area, std::int64_t n) {
-    bool sequential = n == area.lastRead + 1 || n == area.lastRead - 1;
-    std::int64_t run = sequential ? CacheRun(area) : 1;
-    std::int64_t first = sequential ? (n - 1) / run * run + 1 : n;
-    std::int64_t count = std::min(run, area.recCount - first + 1);
-    area.cache.resize(static_cast<std::size_t>(run * area.recordLength));
-    area.cacheCount = 0;
-    ssize_t got =
-        detail::ReadAt(area.fd, area.cache.data(),
-                       static_cast<std::size_t>(count * area.recordLength), RecordPos(area, first));
-    if (got < 0) return false;
-    area.cacheFirst = first;
-    area.cacheCount = got / area.recordLength;
-    return true;
+// Beyond this the cache starts over, which bounds memory on huge tables.
+constexpr std::size_t kCacheLimit = std::size_t{64} << 20;
+
+std::vector<std::uint8_t>& RunOf(WorkArea& area, std::int64_t n) {
+    auto run = static_cast<std::size_t>((n - 1) / CacheRun(area));
+    if (area.cacheRuns.size() <= run) area.cacheRuns.resize(run + 1);
+    return area.cacheRuns[run];
 }
 
-bool InCache(const WorkArea& area, std::int64_t n) {
-    return n >= area.cacheFirst && n < area.cacheFirst + area.cacheCount;
+bool InCache(WorkArea& area, std::int64_t n) {
+    auto offset = static_cast<std::size_t>((n - 1) % CacheRun(area) * area.recordLength);
+    return offset < RunOf(area, n).size();
+}
+
+// Reads the run of records holding n. Returns false with errno set when the read fails; fewer
+// records than asked is not a failure.
+bool FillCache(WorkArea& area, std::int64_t n) {
+    if (area.cacheBytes > kCacheLimit) detail::DropCache(area);
+    std::int64_t run = CacheRun(area);
+    std::int64_t first = (n - 1) / run * run + 1;
+    std::int64_t count = std::min(run, area.recCount - first + 1);
+    auto& bytes = RunOf(area, n);
+    area.cacheBytes -= bytes.size();
+    bytes.resize(static_cast<std::size_t>(count * area.recordLength));
+    ssize_t got = detail::ReadAt(area.fd, bytes.data(), bytes.size(), RecordPos(area, first));
+    bytes.resize(got < 0 ? 0
+                         : static_cast<std::size_t>(got / area.recordLength * area.recordLength));
+    area.cacheBytes += bytes.size();
+    return got >= 0;
 }
 
 std::uint8_t* CacheSlot(WorkArea& area, std::int64_t n) {
-    return &area.cache[static_cast<std::size_t>((n - area.cacheFirst) * area.recordLength)];
+    auto offset = static_cast<std::size_t>((n - 1) % CacheRun(area) * area.recordLength);
+    return &RunOf(area, n)[offset];
 }
 
 }  // namespace
 
 void detail::DropCache(WorkArea& area) {
-    area.cacheCount = 0;
+    area.cacheRuns.clear();
+    area.cacheBytes = 0;
 }
 
 bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
@@ -525,7 +536,6 @@ bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
         if (!InCache(area, n) && !FillCache(area, n)) return Fail(OsErrorCode(errno), failText());
         if (!InCache(area, n)) return Fail(kErrShortRead, failText());
         std::memcpy(buffer, CacheSlot(area, n), length);
-        area.lastRead = n;
     } else {
         ssize_t got = detail::ReadAt(area.fd, buffer, length, RecordPos(area, n));
         if (got != area.recordLength)
@@ -653,9 +663,8 @@ bool CloseTable(WorkArea& area) {
     area.fileLocked = false;
     area.record.clear();
     area.record2.clear();
-    area.cache.clear();
-    area.cache.shrink_to_fit();
-    area.cacheCount = 0;
+    detail::DropCache(area);
+    area.cacheRuns.shrink_to_fit();
     area.scratch.clear();
     area.image.clear();
     area.image2.clear();

@@ -231,10 +231,10 @@ struct WorkArea {
     ScramblerProc encrypt = nullptr;
     ScramblerProc decrypt = nullptr;
     // Read cache of stored (scrambled) records, kept only while the table is open exclusively
-    // (nobody else writes it): a run of records read with one call when reading goes
-    // sequentially, and kept in step with every write of this area.
-    std::vector<std::uint8_t> cache;
-    std::int64_t cacheFirst = 0, cacheCount = 0, lastRead = 0;
+    // (nobody else writes it): runs of records of about 16 KB, each read with one call and
+    // kept in step with every write of this area, so index order reads the disk once too.
+    std::vector<std::vector<std::uint8_t>> cacheRuns;
+    std::size_t cacheBytes = 0;
     std::vector<std::uint8_t> scratch;     // the scrambled copy of a record being written
     std::set<std::int64_t> lockedRecords;  // shared mode: records this process locked
     bool fileLocked = false;               // shared mode: table locked for appending
