@@ -47,9 +47,11 @@ void GuardSecretFile(const std::string& path) {
     if (path.size() >= kMaxPath) return;
     for (int i = 0; i < guardedCount; ++i)
         if (path == guarded[i].data()) return;
-    if (static_cast<std::size_t>(guardedCount) == kMaxFiles) return;
-    std::memcpy(guarded[guardedCount].data(), path.c_str(), path.size() + 1);
-    guardedCount = guardedCount + 1;
+    // When full, the oldest path gives way to the newest.
+    static std::size_t next = 0;
+    std::memcpy(guarded[next].data(), path.c_str(), path.size() + 1);
+    next = (next + 1) % kMaxFiles;
+    if (static_cast<std::size_t>(guardedCount) < kMaxFiles) guardedCount = guardedCount + 1;
 }
 
 void RemoveSecretFiles() {

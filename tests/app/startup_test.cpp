@@ -61,6 +61,14 @@ TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
     EXPECT_EQ(form_->TzEdit1->text(), "note a");
 }
 
+TEST_F(StartupTest, PasswordOnlyInALaterRecordIsNoPassword) {
+    MakeTable(
+        {{"zed", "p1", "hotmail", "", "", "", "hidden"}, {"amy", "p2", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(form_->AccessPassword, "");
+    EXPECT_TRUE(form_->autorizacion());
+}
+
 TEST_F(StartupTest, MissingFilesEndTheProgramWithItsMessage) {
     struct Case {
         const char* name;

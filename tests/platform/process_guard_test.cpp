@@ -59,5 +59,18 @@ TEST(ProcessGuardTest, SecretFileGoesOnSignalAndExit) {
     }
 }
 
+TEST(ProcessGuardTest, NewestFilesAreGuardedWhenManyWereGiven) {
+    test::TempDir dir;
+    const std::string last = dir.file("last.html");
+    int status = InChild([&] {
+        for (int i = 0; i < 10; ++i) GuardSecretFile(dir.file("old" + std::to_string(i)));
+        test::WriteFileBytes(last, "password");
+        GuardSecretFile(last);
+        raise(SIGTERM);
+    });
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_FALSE(std::filesystem::exists(last));
+}
+
 }  // namespace
 }  // namespace kf

@@ -8,7 +8,7 @@ namespace kf {
 void HardenProcess();
 
 // Keeps a file that holds secrets from outliving the process: it is emptied and removed at
-// normal exit, at std::exit and on SIGTERM, SIGINT or SIGHUP. A few files at most.
+// normal exit, at std::exit and on SIGTERM, SIGINT or SIGHUP. The last few files given count.
 void GuardSecretFile(const std::string& path);
 
 // Empties and removes every guarded file now (async-signal-safe).
