@@ -6,7 +6,7 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev libgl-dev zlib1g-dev \
-    dbview curl xdg-utils shared-mime-info file chromium \
+    dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
     clang libclang-rt-14-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -24,7 +24,7 @@ deps:
 	if [ -n "$$missing" ]; then \
 	    echo "Installing: $$missing"; \
 	    $(SUDO) apt-get update -qq && \
-	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq --no-install-recommends $$missing >/dev/null; \
+	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
 	fi
 
 $(BUILD_TEST)/build.ninja: | deps
