@@ -41,12 +41,9 @@ test: deps $(BUILD_TEST)/build.ninja
 release: deps $(BUILD_RELEASE)/build.ninja
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
+# The program folder holds keyfarer.exe, data.idx, help.hlp and the scripts.
 run: release
-	@if [ -x $(BUILD_RELEASE)/program/keyfarer.exe ]; then \
-	    $(BUILD_RELEASE)/program/keyfarer.exe; \
-	else \
-	    echo "The program is not built yet; the libraries and tools are in $(BUILD_RELEASE)."; \
-	fi
+	@$(BUILD_RELEASE)/program/keyfarer.exe
 
 bench: deps
 	@cmake -S . -B $(BUILD_BENCH) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKF_TESTS=OFF -DKF_BENCH=ON >/dev/null
