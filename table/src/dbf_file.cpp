@@ -163,6 +163,26 @@ void LayOut(WorkArea& area) {
 }
 
 // Reads the dBASE II header (count in 2 bytes at 1, 16-byte descriptors from 8, 521 bytes).
+// Adds the field a descriptor names (name in its first 11 bytes, type letter at 11; where
+// length and decimals sit differs between the two layouts).
+bool AddField(WorkArea& area, const std::uint8_t* d, std::uint8_t length, std::uint8_t decimals,
+              int& offset) {
+    FieldInfo f;
+    std::size_t len = 0;
+    while (len < 11 && d[len] != 0) ++len;
+    f.name.assign(reinterpret_cast<const char*>(d), len);
+    f.type = static_cast<char>(d[11]);
+    f.length = length;
+    f.decimals = decimals;
+    if (!detail::IsValidType(f.type))
+        return Fail(kErrFieldType, "Field: " + f.name + " [" + std::string(1, f.type) + "] in " +
+                                       area.fileName + " is not a valid field type");
+    f.offset = offset;
+    offset += f.length;
+    area.fields.push_back(std::move(f));
+    return true;
+}
+
 bool ReadDbase2Header(WorkArea& area, std::int64_t fileSize) {
     const std::string& name = area.fileName;
     if (fileSize <= 520)
@@ -190,19 +210,7 @@ bool ReadDbase2Header(WorkArea& area, std::int64_t fileSize) {
     int offset = 1;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t* d = &header[8 + 16 * i];
-        FieldInfo f;
-        std::size_t len = 0;
-        while (len < 11 && d[len] != 0) ++len;
-        f.name.assign(reinterpret_cast<const char*>(d), len);
-        f.type = static_cast<char>(d[11]);
-        f.length = d[12];
-        f.decimals = d[15];
-        if (!detail::IsValidType(f.type))
-            return Fail(kErrFieldType, "Field: " + f.name + " [" + std::string(1, f.type) +
-                                           "] in " + name + " is not a valid field type");
-        f.offset = offset;
-        offset += f.length;
-        area.fields.push_back(std::move(f));
+        if (!AddField(area, d, d[12], d[15], offset)) return false;
     }
     return true;
 }
@@ -225,19 +233,7 @@ bool ReadDbase3Header(WorkArea& area) {
     for (int i = 0; i < fieldCount; ++i) {
         const std::uint8_t* d = &descriptors[static_cast<std::size_t>(32 * i)];
         if (d[0] == 0x0D) break;  // a terminator before the header's end: padding follows
-        FieldInfo f;
-        std::size_t len = 0;
-        while (len < 11 && d[len] != 0) ++len;
-        f.name.assign(reinterpret_cast<const char*>(d), len);
-        f.type = static_cast<char>(d[11]);
-        f.length = d[16];
-        f.decimals = d[17];
-        if (!detail::IsValidType(f.type))
-            return Fail(kErrFieldType, "Field: " + f.name + " [" + std::string(1, f.type) +
-                                           "] in " + name + " is not a valid field type");
-        f.offset = offset;
-        offset += f.length;
-        area.fields.push_back(std::move(f));
+        if (!AddField(area, d, d[16], d[17], offset)) return false;
     }
     if (area.fields.empty())
         return Fail(kErrNotDbf, BaseName(name) + " is not a dBASE database." + " (" +

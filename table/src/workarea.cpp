@@ -215,9 +215,13 @@ bool GoCmd(WorkArea& area, std::int64_t n) {
     return Visit(area, n);
 }
 
-bool GoTopCmd(WorkArea& area) {
+namespace {
+
+// Stands on the first record from one end of the order that is not hidden.
+bool GoEnd(WorkArea& area, bool top) {
     RecordOrder& order = OrderOf(area);
-    for (std::int64_t r = order.First(area); r != 0; r = order.Next(area)) {
+    for (std::int64_t r = top ? order.First(area) : order.Last(area); r != 0;
+         r = top ? order.Next(area) : order.Prior(area)) {
         if (!Visit(area, r)) return false;
         if (!IsHidden(area)) {
             area.bof = area.eof = false;
@@ -228,17 +232,14 @@ bool GoTopCmd(WorkArea& area) {
     return true;
 }
 
+}  // namespace
+
+bool GoTopCmd(WorkArea& area) {
+    return GoEnd(area, true);
+}
+
 bool GoBottomCmd(WorkArea& area) {
-    RecordOrder& order = OrderOf(area);
-    for (std::int64_t r = order.Last(area); r != 0; r = order.Prior(area)) {
-        if (!Visit(area, r)) return false;
-        if (!IsHidden(area)) {
-            area.bof = area.eof = false;
-            return true;
-        }
-    }
-    SetNothing(area);
-    return true;
+    return GoEnd(area, false);
 }
 
 bool SkipCmd(WorkArea& area, std::int64_t n) {
