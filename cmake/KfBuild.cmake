@@ -27,3 +27,15 @@ function(kf_add_test name)
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1"
                    TIMEOUT 300)
 endfunction()
+
+# Adds every direct subfolder that has a CMakeLists.txt, except the names given:
+# subsystems join a collection by their folder appearing.
+function(kf_add_subfolders)
+    file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+    foreach(dir ${entries})
+        get_filename_component(name ${dir} NAME)
+        if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT name IN_LIST ARGN)
+            add_subdirectory(${name})
+        endif()
+    endforeach()
+endfunction()

@@ -12,22 +12,12 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "loopback.h"
 
 namespace kf::test {
 namespace {
 
 constexpr int kDemoPort = 8787;  // the port the shipped "demo.sub" posts to
-
-bool PortOpen(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return open;
-}
 
 // A desktop of its own whose default handler for HTML pages is headless Chromium; the
 // handler notes its process id so the test can end it.

@@ -14,6 +14,7 @@
 #include <functional>
 #include <thread>
 
+#include "loopback.h"
 #include "temp_dir.h"
 #include "vnc_client.h"
 
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kDemoAddress = "127.0.0.1:8787";  // where the shipped "demo.sub" posts
-
-bool PortInUse(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<std::uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool open = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    return open;
-}
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
@@ -163,7 +153,7 @@ class InstallE2eTest : public ::testing::Test {
                        {KF_SOURCE_DIR "/tools/demo-service/demo_service.py", "--port",
                         QString::number(demoPort_), "--record", QString::fromStdString(Record())});
         ASSERT_TRUE(service_.waitForStarted(5000));
-        ASSERT_TRUE(WaitFor([this] { return PortInUse(demoPort_); }, 10s));
+        ASSERT_TRUE(WaitFor([this] { return PortOpen(demoPort_); }, 10s));
     }
 
     void TearDown() override {
