@@ -2,11 +2,13 @@
 // walks in index order, each beside its figure without the index.
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -57,6 +59,7 @@ std::string User(std::mt19937& rng) {
 
 // A table of count random accounts, written record by record as the engine stores them.
 void MakeTable(const std::string& file, std::size_t count) {
+    fs::remove(file);  // the engine opens a table that is already there
     {
         kf::TTzDbf t("bench");
         t.SetDbfFields(kFields);
@@ -108,6 +111,14 @@ Rate RateOf(std::size_t count, const Timer& timer) {
     return {count / timer.Wall(), count / timer.Processor()};
 }
 
+Rate Best(Rate a, Rate b) {
+    return {std::max(a.wall, b.wall), std::max(a.processor, b.processor)};
+}
+
+// Figures on a shared machine wander; each is the best of a few rounds, taken in turn with
+// the figure it is compared with.
+constexpr int kRounds = 5;
+
 // Two batches of appends: the first right after the build, where every leaf is full and
 // most inserts split one, the second into the half-full leaves the first one left.
 std::pair<Rate, Rate> AppendRates(const std::string& file, const std::string& index, int appends) {
@@ -157,19 +168,30 @@ Rate KeyWalkRate(const std::string& index) {
 void TableFigures(const fs::path& dir, std::size_t count) {
     std::string file = (dir / "table.dbf").string(), index = (dir / "table.ndx").string();
     const int appends = 20000;
-    MakeTable(file, count);
-    auto [plain, plainLater] = AppendRates(file, "", appends);
-    MakeTable(file, count);
-    auto [indexed, indexedLater] = AppendRates(file, index, appends);
-    std::printf("Appends to %zu records, %d right after IndexOn, then %d more:\n", count, appends,
-                appends);
+    Rate plain{}, plainLater{}, indexed{}, indexedLater{};
+    for (int round = 0; round < kRounds; ++round) {
+        MakeTable(file, count);
+        auto [first, later] = AppendRates(file, "", appends);
+        plain = Best(plain, first);
+        plainLater = Best(plainLater, later);
+        MakeTable(file, count);
+        std::tie(first, later) = AppendRates(file, index, appends);
+        indexed = Best(indexed, first);
+        indexedLater = Best(indexedLater, later);
+    }
+    std::printf("Appends to %zu records, %d right after IndexOn, then %d more (best of %d):\n",
+                count, appends, appends, kRounds);
     PrintPair("  first appends", "with the index kept current", indexed, "without", plain);
     PrintPair("  later appends", "with the index kept current", indexedLater, "without",
               plainLater);
+    Rate inOrder{}, physical{};
+    for (int round = 0; round < kRounds; ++round) {
+        inOrder = Best(inOrder, WalkRate(file, index));
+        physical = Best(physical, WalkRate(file, ""));
+    }
     std::size_t total = count + 2 * appends;
-    std::printf("GoTop and Skip to the end over %zu records:\n", total);
-    PrintPair("  traversal", "in index order", WalkRate(file, index), "in physical order",
-              WalkRate(file, ""));
+    std::printf("GoTop and Skip to the end over %zu records (best of %d):\n", total, kRounds);
+    PrintPair("  traversal", "in index order", inOrder, "in physical order", physical);
     Rate keys = KeyWalkRate(index);
     std::printf("  the index alone, First and Next: %.0f keys/s (processor time %.0f/s)\n",
                 keys.wall, keys.processor);

@@ -15,9 +15,6 @@ namespace kf::dbf {
 
 namespace {
 
-// Blocks an index opened with " NOCACHE" keeps: enough for one path from the root.
-constexpr std::size_t kNoCacheBlocks = 64;
-
 bool EndsWithWord(const std::string& upper, const std::string& word) {
     return upper.size() > word.size() &&
            upper.compare(upper.size() - word.size(), word.size(), word) == 0;
@@ -29,11 +26,13 @@ struct OptionWord {
 };
 
 // " SOUNDEX" is accepted and changes nothing: keys are stored as the expression gives them.
+// " NOCACHE" neither: the index file's blocks are held by the system's file cache, and the
+// index keeps no cache of its own to turn off.
 const OptionWord kOptionWords[] = {
     {" UNIQUE", [](NdxOpenOptions& o) { o.unique = true; }},
     {" SOUNDEX", [](NdxOpenOptions&) {}},
     {" DESCENDING", [](NdxOpenOptions& o) { o.descending = true; }},
-    {" NOCACHE", [](NdxOpenOptions& o) { o.file.cacheBlocks = kNoCacheBlocks; }},
+    {" NOCACHE", [](NdxOpenOptions&) {}},
 };
 
 // Takes the option words off the end of the file name and adds the extension.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
+#include <filesystem>
 #include <random>
 
+#include "kf/ndx_errors.h"
 #include "kf/ndx_index.h"
 #include "ndx_checker.h"
 #include "ndx_test_support.h"
@@ -25,7 +29,6 @@ std::string RandomKey(std::mt19937& rng, std::size_t length) {
 struct TreeCase {
     std::size_t keyLength;
     std::size_t initial;
-    std::size_t cacheBlocks;
 };
 
 class NdxTreeRandom : public ::testing::TestWithParam<TreeCase> {};
@@ -41,10 +44,8 @@ TEST_P(NdxTreeRandom, StaysAValidTreeThroughInsertsAndRemovals) {
     std::uint32_t nextRec = 1;
     for (; nextRec <= tc.initial; ++nextRec)
         live.push_back({RandomKey(rng, tc.keyLength), nextRec});
-    NdxOptions options;
-    options.cacheBlocks = tc.cacheBlocks;
-    auto index = NdxIndex::Build(file, {"k", 'C', tc.keyLength, false},
-                                 test::EntriesOf(live, tc.keyLength), options);
+    auto index =
+        NdxIndex::Build(file, {"k", 'C', tc.keyLength, false}, test::EntriesOf(live, tc.keyLength));
 
     const int batches = 24;
     for (int batch = 0; batch < batches; ++batch) {
@@ -75,9 +76,12 @@ TEST_P(NdxTreeRandom, StaysAValidTreeThroughInsertsAndRemovals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyLengths, NdxTreeRandom,
-                         ::testing::Values(TreeCase{60, 0, 4096}, TreeCase{60, 500, 4096},
-                                           TreeCase{60, 300, 1}, TreeCase{100, 200, 4096},
-                                           TreeCase{1, 100, 4096}, TreeCase{13, 0, 3}));
+                         ::testing::Values(TreeCase{60, 0}, TreeCase{60, 500}, TreeCase{60, 300},
+                                           TreeCase{100, 200}, TreeCase{1, 100}, TreeCase{13, 0}),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return "Key" + std::to_string(info.param.keyLength) + "From" +
+                                    std::to_string(info.param.initial);
+                         });
 
 TEST(NdxTree, RemovingEverythingLeavesAnEmptyRootLeaf) {
     TempDir dir;
@@ -157,33 +161,64 @@ TEST(NdxTree, AfterAndBeforeAnyPair) {
     }
 }
 
-TEST(NdxTree, BlocksHeldInTheCacheAreNotReadAgain) {
-    TempDir dir;
-    std::vector<NdxItem> items;
-    for (std::uint32_t i = 1; i <= 1000; ++i) items.push_back({std::to_string(10000 + i), i});
-    auto changeAndWalk = [&](NdxIndex& index) {
-        for (std::uint32_t i = 1; i <= 1000; i += 3)
-            ASSERT_TRUE(index.Remove(Bytes(items[i - 1].first), i));
-        for (std::uint32_t i = 1; i <= 1000; i += 3)
-            ASSERT_TRUE(index.Insert(Bytes(items[i - 1].first), i));
-        test::Forward(index);
-        test::Backward(index);
-    };
-    // The build leaves what it wrote in the cache.
-    auto built =
-        NdxIndex::Build(dir.file("c.ndx"), {"k", 'C', 5, false}, test::EntriesOf(items, 5));
-    changeAndWalk(*built);
-    EXPECT_EQ(built->BlockReads(), 0u);
-    built.reset();
-    // An opened file is read once, block by block.
-    auto opened = NdxIndex::Open(dir.file("c.ndx"));
-    test::Forward(*opened);
-    std::size_t blocks = CheckNdxFile(dir.path() / "c.ndx").blockCount;
-    EXPECT_GT(opened->BlockReads(), 0u);
-    EXPECT_LE(opened->BlockReads(), blocks);
-    std::size_t afterWalk = opened->BlockReads();
-    changeAndWalk(*opened);
-    EXPECT_EQ(opened->BlockReads(), afterWalk);
+// Caps the size of the files this process may write, as a full disk would; writes past the
+// cap fail instead of raising the signal that would end the process.
+class FileSizeCap {
+  public:
+    explicit FileSizeCap(std::uintmax_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        rlimit capped = old_;
+        capped.rlim_cur = static_cast<rlim_t>(bytes);
+        ::setrlimit(RLIMIT_FSIZE, &capped);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeCap(const FileSizeCap&) = delete;
+    FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+  private:
+    rlimit old_{};
+    void (*signal_)(int);
+};
+
+// Whichever insert meets the full disk, and however far its splits would reach, it fails
+// as a whole: the file keeps every entry it had.
+TEST(NdxTree, AFullDiskFailsAnInsertWithoutLosingAnEntry) {
+    for (std::uintmax_t room = 8; room <= 80; room += 3) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " blocks");
+        TempDir dir;
+        std::string file = dir.file("f.ndx");
+        std::mt19937 rng(static_cast<unsigned>(room));
+        std::vector<NdxItem> live;
+        std::uint32_t nextRec = 1;
+        for (; nextRec <= 300; ++nextRec) live.push_back({RandomKey(rng, 60), nextRec});
+        auto index = NdxIndex::Build(file, {"k", 'C', 60, false}, test::EntriesOf(live, 60));
+        {
+            FileSizeCap cap(std::filesystem::file_size(file) + room * 512);
+            bool failed = false;
+            while (!failed) {
+                NdxItem item{RandomKey(rng, 60), nextRec++};
+                try {
+                    ASSERT_TRUE(index->Insert(Bytes(item.first), item.second));
+                    live.push_back(item);
+                } catch (const EIndexIoError& e) {
+                    EXPECT_EQ(e.Code(), 101);
+                    failed = true;
+                }
+            }
+            auto check = CheckNdxFile(file);
+            ASSERT_EQ(check.error, "");
+            ASSERT_EQ(check.entries, test::Sorted(live));
+            ASSERT_EQ(test::Forward(*index), test::RecNos(test::Sorted(live)));
+        }
+        // With room again the index takes entries as before.
+        NdxItem item{RandomKey(rng, 60), nextRec};
+        ASSERT_TRUE(index->Insert(Bytes(item.first), item.second));
+        live.push_back(item);
+        ASSERT_EQ(CheckNdxFile(file).entries, test::Sorted(live));
+    }
 }
 
 }  // namespace

@@ -124,7 +124,7 @@ class RunWriter {
     }
     std::uint32_t NextNumber() const { return first_ + static_cast<std::uint32_t>(count_); }
     void Flush() {
-        if (count_ > 0) file_.WriteRun(first_, buffer_.data(), count_);
+        if (count_ > 0) file_.Write(first_, buffer_.data(), count_);
         first_ += static_cast<std::uint32_t>(count_);
         count_ = 0;
     }
@@ -198,7 +198,7 @@ std::unique_ptr<NdxIndex> NdxIndex::Build(const std::string& fileName, const Ndx
     ndx::Header header = ndx::Header::FromKeyDef(keyDef);
     if (entries.KeyLength() != keyDef.keyLength) throw EIndexKeyLengthError();
     ndx::Layout layout{keyDef.keyLength, header.entryLength, header.maxKeys};
-    auto file = ndx::BlockFile::Create(fileName, options.cacheBlocks);
+    auto file = ndx::BlockFile::Create(fileName);
     try {
         std::vector<std::uint32_t> order = KeySorter(entries).Order();
         if (keyDef.unique) DropDuplicateKeys(entries, order);

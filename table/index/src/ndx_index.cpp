@@ -124,8 +124,8 @@ void NdxIndex::Impl::MeasureHeight() {
     Corrupt("the tree is deeper than any index can be");
 }
 
-std::unique_ptr<NdxIndex> NdxIndex::Open(const std::string& fileName, const NdxOptions& options) {
-    auto file = ndx::BlockFile::Open(fileName, options.cacheBlocks);
+std::unique_ptr<NdxIndex> NdxIndex::Open(const std::string& fileName) {
+    auto file = ndx::BlockFile::Open(fileName);
     std::uint64_t size = file.FileSize();
     if (size < 2 * ndx::kBlockSize) throw EIndexCorrupt(fileName, "file too short");
     ndx::Header header = ndx::Header::Decode(file.Read(0), size, fileName);
@@ -185,10 +185,6 @@ std::uint32_t NdxIndex::Before(const std::uint8_t* key, std::uint32_t recNo) {
 
 const std::uint8_t* NdxIndex::CurrentKey() const {
     return impl_->cursor.at == ndx::Cursor::At::Entry ? impl_->cursor.current.key.data() : nullptr;
-}
-
-std::size_t NdxIndex::BlockReads() const {
-    return impl_->file.Reads();
 }
 
 }  // namespace kf

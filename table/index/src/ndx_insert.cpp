@@ -1,9 +1,10 @@
-#include <algorithm>
+#include <tuple>
 
 #include "ndx_tree.h"
 
 namespace kf {
 
+using ndx::Block;
 using ndx::Entry;
 using ndx::Node;
 using ndx::NodeView;
@@ -35,10 +36,15 @@ bool NdxIndex::Impl::HasKey(const std::uint8_t* key) {
     return i < leaf.Count() && std::memcmp(leaf.Key(i), key, layout.keyLength) == 0;
 }
 
-// Only the leaf and the nodes that split on the way up are taken apart and written.
+// The entry goes into its leaf in place. A full node is taken apart and split, and its
+// parent takes the entry that leads to the left half, up to a new root.
 bool NdxIndex::Impl::Insert(const Entry& entry) {
     if (header.keyDef.unique && HasKey(entry.key.data())) return false;
+    // Every block the insert may need is taken first: growing the file is the one step that
+    // can fail, and it must not fail halfway through a split.
+    while (freeBlocks.size() < height + 2) GrowFile();
     std::vector<std::pair<std::uint32_t, std::size_t>> path;
+    path.reserve(height);
     std::uint32_t block = header.root;
     for (std::size_t depth = 0; depth < height; ++depth) {
         NodeView view(Load(block, depth), layout);
@@ -46,28 +52,51 @@ bool NdxIndex::Impl::Insert(const Entry& entry) {
         path.emplace_back(block, pos);
         block = view.Child(pos);
     }
-    Node node = LoadNode(block, height);
-    auto before = [&](const Entry& e) { return CompareTo(e, entry.key.data(), entry.recNo) < 0; };
-    node.entries.insert(std::partition_point(node.entries.begin(), node.entries.end(), before),
-                        entry);
-    for (;;) {
-        if (node.Count() <= layout.maxKeys) {
-            Store(node);
-            break;
-        }
+    std::size_t pos =
+        ChildPos(NodeView(Load(block, height), layout), entry.key.data(), entry.recNo);
+    Entry up = entry;
+    std::uint32_t right = 0;
+    for (std::size_t depth = height; !InsertInPlace(block, depth, pos, up, right); --depth) {
+        Node node = LoadNode(block, depth);
+        node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(pos), up);
+        if (!node.leaf) node.SetChildAt(pos + 1, right);
         Split split = SplitNode(node);
         if (path.empty()) {
             GrowRoot(split);
             break;
         }
-        auto [parent, at] = path.back();
+        std::tie(block, pos) = path.back();
         path.pop_back();
-        node = LoadNode(parent, path.size());
-        node.entries.insert(node.entries.begin() + static_cast<std::ptrdiff_t>(at), split.up);
-        node.SetChildAt(at + 1, split.rightBlock);
+        up = split.up;
+        right = split.rightBlock;
     }
     if (headerDirty) StoreHeader();
     ++version;
+    return true;
+}
+
+// Puts the entry at pos of a node that has room for it. In an inner node the entry leads to
+// the child that was at pos, and right becomes the child after it.
+bool NdxIndex::Impl::InsertInPlace(std::uint32_t block, std::size_t depth, std::size_t pos,
+                                   const Entry& entry, std::uint32_t right) {
+    Block bytes;
+    std::memcpy(bytes.data(), Load(block, depth), bytes.size());
+    const std::size_t count = NodeView(bytes.data(), layout).Count();
+    if (count >= layout.maxKeys) return false;
+    const bool leaf = depth == height;
+    const std::size_t length = layout.entryLength;
+    std::uint8_t* at = bytes.data() + 4 + pos * length;
+    // An inner node's last child, after its entries, moves with them.
+    std::memmove(at + length, at, (count - pos) * length + (leaf ? 0 : 4));
+    std::memset(at, 0, length);
+    if (!leaf) {
+        ndx::Put32(at, entry.child);
+        ndx::Put32(at + length, right);
+    }
+    ndx::Put32(at + 4, entry.recNo);
+    std::memcpy(at + 8, entry.key.data(), layout.keyLength);
+    ndx::Put32(bytes.data(), static_cast<std::uint32_t>(count + 1));
+    file.Write(block, bytes.data());
     return true;
 }
 

@@ -7,6 +7,7 @@ Node Node::Decode(std::uint32_t block, const std::uint8_t* bytes, const Layout& 
     Node node;
     node.block = block;
     node.leaf = view.IsLeaf();
+    node.entries.reserve(layout.maxKeys + 1);  // room for the entry that makes it split
     node.entries.resize(view.Count());
     for (std::size_t i = 0; i < node.entries.size(); ++i) {
         Entry& e = node.entries[i];

@@ -27,7 +27,7 @@ struct Cursor {
 // A block split in two: the left half stays in its block, the right half went to a new one.
 struct Split {
     Entry up;  // the left block and its largest entry
-    std::uint32_t rightBlock;
+    std::uint32_t rightBlock = 0;
 };
 
 }  // namespace kf::ndx
@@ -54,6 +54,8 @@ struct NdxIndex::Impl {
 
     // Changes.
     bool Insert(const ndx::Entry& entry);
+    bool InsertInPlace(std::uint32_t block, std::size_t depth, std::size_t pos,
+                       const ndx::Entry& entry, std::uint32_t right);
     bool Remove(const ndx::Entry& target);
     bool HasKey(const std::uint8_t* key);
     ndx::Split SplitNode(ndx::Node& node);

@@ -42,9 +42,6 @@ class NdxEntries {
 };
 
 struct NdxOptions {
-    // Blocks the cache holds (memory is taken as blocks are read, 16 MB at most);
-    // navigation and updates never re-read a block it holds.
-    std::size_t cacheBlocks = 32768;
     // Free bytes on the disk of a file; empty asks the file system.
     std::function<std::uint64_t(const std::string& fileName)> freeSpace;
 };
@@ -59,8 +56,7 @@ class NdxIndex {
                                            const NdxEntries& entries,
                                            const NdxOptions& options = {});
     // Opens an existing index file, checking its header.
-    static std::unique_ptr<NdxIndex> Open(const std::string& fileName,
-                                          const NdxOptions& options = {});
+    static std::unique_ptr<NdxIndex> Open(const std::string& fileName);
     ~NdxIndex();
     NdxIndex(const NdxIndex&) = delete;
     NdxIndex& operator=(const NdxIndex&) = delete;
@@ -86,9 +82,6 @@ class NdxIndex {
     std::uint32_t Before(const std::uint8_t* key, std::uint32_t recNo);
     // Key of the entry reached; null past either end.
     const std::uint8_t* CurrentKey() const;
-
-    // Blocks read from the file so far.
-    std::size_t BlockReads() const;
 
     struct Impl;
 
