@@ -479,7 +479,7 @@ std::int64_t CacheRun(const WorkArea& area) {
     return std::max(1, 16384 / area.recordLength);
 }
 
-// Beyond this the cache starts over, which bounds memory on huge tables.
+// Memory the cache may hold on huge tables.
 constexpr std::size_t kCacheLimit = std::size_t{64} << 20;
 
 std::vector<std::uint8_t>& RunOf(WorkArea& area, std::int64_t n) {
@@ -493,11 +493,22 @@ bool InCache(WorkArea& area, std::int64_t n) {
     return offset < RunOf(area, n).size();
 }
 
+// Past the limit, runs are given back in turn rather than all at once: a walk in index order
+// over a table larger than the cache still finds most of its records there.
+void MakeRoom(WorkArea& area, std::size_t bytes) {
+    auto& runs = area.cacheRuns;
+    while (area.cacheBytes > 0 && area.cacheBytes + bytes > kCacheLimit) {
+        area.cacheHand = (area.cacheHand + 1) % runs.size();
+        area.cacheBytes -= runs[area.cacheHand].size();
+        std::vector<std::uint8_t>().swap(runs[area.cacheHand]);
+    }
+}
+
 // Reads the run of records holding n. Returns false with errno set when the read fails; fewer
 // records than asked is not a failure.
 bool FillCache(WorkArea& area, std::int64_t n) {
-    if (area.cacheBytes > kCacheLimit) detail::DropCache(area);
     std::int64_t run = CacheRun(area);
+    MakeRoom(area, static_cast<std::size_t>(run * area.recordLength));
     std::int64_t first = (n - 1) / run * run + 1;
     std::int64_t count = std::min(run, area.recCount - first + 1);
     auto& bytes = RunOf(area, n);

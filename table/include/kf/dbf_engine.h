@@ -235,6 +235,7 @@ struct WorkArea {
     // kept in step with every write of this area, so index order reads the disk once too.
     std::vector<std::vector<std::uint8_t>> cacheRuns;
     std::size_t cacheBytes = 0;
+    std::size_t cacheHand = 0;             // the run given back next when the cache is full
     std::vector<std::uint8_t> scratch;     // the scrambled copy of a record being written
     std::set<std::int64_t> lockedRecords;  // shared mode: records this process locked
     bool fileLocked = false;               // shared mode: table locked for appending
