@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QLabel>
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include "kf/dates.h"
@@ -21,6 +23,9 @@ constexpr const char* kLastAct = "LastAct";
 constexpr long kDueDays = 30;
 constexpr std::size_t kVersionCodeLength = 3;
 constexpr const char* kDataIdx = "data.idx";
+// The login pages are small. An archive may claim any size for an entry, and the decoder
+// makes that many bytes even from a few of data, so a claim past this refuses it unread.
+constexpr std::int64_t kMaxArchiveContents = std::int64_t{64} << 20;
 
 // While a fetch runs the window keeps painting, but a click, a key or a close request could
 // start a second connection or close the window under the running one: those wait.
@@ -75,10 +80,14 @@ class UpdateBusy {
 };
 
 // An archive the program can start and connect with: it lists, holds the template, and
-// every entry expands with a right checksum.
+// every entry expands, within a sane size, with a right checksum.
 bool UsableArchive(TCompress& compress, const std::string& file) {
     TEntryList entries;
     compress.ListArchive(file, entries);
+    std::int64_t contents = 0;
+    for (const auto& entry : entries)
+        contents += entry.info ? std::max<std::int32_t>(entry.info->ExpandedSize, 0) : 0;
+    if (contents > kMaxArchiveContents) return false;
     const std::string templ = DESencripta(kStoredTemplateEntry);
     bool hasTemplate = false;
     for (const auto& entry : entries) {

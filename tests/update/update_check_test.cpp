@@ -92,6 +92,11 @@ TEST_F(UpdateTest, UnusableDownloadsLeaveTheArchiveAsItWas) {
     // A byte inside the template's packed data: listing still works, expanding does not.
     std::string flipped = good;
     flipped[good.size() / 3] = static_cast<char>(flipped[good.size() / 3] ^ 0x5A);
+    // The template entry, first after the archive's header, claims nearly 2 GB: the decoder
+    // would make that much before its checksum could fail.
+    std::string huge = good;
+    const std::size_t expandedSizeAt = 21 + 8;
+    huge.replace(expandedSizeAt, 4, std::string("\xF0\xFF\xFF\x7F", 4));
     ASSERT_FALSE(Expands(flipped));
     ASSERT_TRUE(Expands(good));
     struct Case {
@@ -103,6 +108,7 @@ TEST_F(UpdateTest, UnusableDownloadsLeaveTheArchiveAsItWas) {
         {"empty", ""},
         {"cut short", good.substr(0, good.size() / 2)},
         {"damaged data", flipped},
+        {"claims gigabytes", huge},
         {"no template entry", ScriptSet(Template("002"), "other.tpl")},
     };
     server_.Publish("vers.txt", "002\r\n");
