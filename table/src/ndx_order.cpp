@@ -45,6 +45,8 @@ std::unique_ptr<NdxOrder> NdxOrder::Build(WorkArea& area, const std::string& fil
 NdxOrder::NdxOrder(std::unique_ptr<NdxIndex> index, KeyExpression expression,
                    const NdxOpenOptions& options)
     : index_(std::move(index)),
+      fileName_(index_->FileName()),
+      keyDef_(index_->KeyDef()),
       expression_(std::move(expression)),
       options_(options),
       key_(expression_.ResultLength()),
@@ -54,10 +56,15 @@ NdxOrder::NdxOrder(std::unique_ptr<NdxIndex> index, KeyExpression expression,
 
 void NdxOrder::Identify() {
     struct stat st {};
-    if (::stat(index_->FileName().c_str(), &st) == 0) {
+    if (::stat(fileName_.c_str(), &st) == 0) {
         device_ = static_cast<std::uint64_t>(st.st_dev);
         inode_ = static_cast<std::uint64_t>(st.st_ino);
     }
+}
+
+NdxIndex& NdxOrder::Index() {
+    if (!index_) throw EIndexFileError(fileName_);
+    return *index_;
 }
 
 bool NdxOrder::IsFile(std::uint64_t device, std::uint64_t inode) const {
@@ -71,7 +78,7 @@ const std::uint8_t* NdxOrder::KeyOf(const std::uint8_t* record, std::vector<std:
 
 std::int64_t NdxOrder::End(bool top, const char* op) {
     try {
-        return top != options_.descending ? index_->First() : index_->Last();
+        return top != options_.descending ? Index().First() : Index().Last();
     } catch (const EIndexError& e) {
         Report(e, op);
         return 0;
@@ -82,8 +89,8 @@ std::int64_t NdxOrder::Step(WorkArea& area, bool forward, const char* op) {
     try {
         const std::uint8_t* key = KeyOf(area.record.data(), key_);
         auto recNo = static_cast<std::uint32_t>(area.recNo);
-        return forward != options_.descending ? index_->After(key, recNo)
-                                              : index_->Before(key, recNo);
+        return forward != options_.descending ? Index().After(key, recNo)
+                                              : Index().Before(key, recNo);
     } catch (const EIndexError& e) {
         Report(e, op);
         return 0;
@@ -105,7 +112,7 @@ std::int64_t NdxOrder::Prior(WorkArea& area) {
 
 bool NdxOrder::KeyAdd(WorkArea& area, std::int64_t recNo) {
     try {
-        index_->Insert(KeyOf(area.record.data(), key_), static_cast<std::uint32_t>(recNo));
+        Index().Insert(KeyOf(area.record.data(), key_), static_cast<std::uint32_t>(recNo));
         return true;
     } catch (const EIndexError& e) {
         return Report(e, "Append");
@@ -119,9 +126,9 @@ bool NdxOrder::KeyUpdate(WorkArea& area, std::int64_t recNo, const std::uint8_t*
         if (std::memcmp(was, now, key_.size()) == 0) return true;
         auto n = static_cast<std::uint32_t>(recNo);
         // A unique index may not hold the record at all; any other index must.
-        if (!index_->Remove(was, n) && !options_.unique)
-            throw EIndexCorrupt(index_->FileName(), "no key for record " + std::to_string(recNo));
-        index_->Insert(now, n);
+        if (!Index().Remove(was, n) && !options_.unique)
+            throw EIndexCorrupt(fileName_, "no key for record " + std::to_string(recNo));
+        Index().Insert(now, n);
         return true;
     } catch (const EIndexError& e) {
         return Report(e, "Replace");
@@ -130,9 +137,11 @@ bool NdxOrder::KeyUpdate(WorkArea& area, std::int64_t recNo, const std::uint8_t*
 
 bool NdxOrder::Rebuild(WorkArea& area) {
     try {
-        NdxKeyDef keyDef = index_->KeyDef();
         NdxEntries entries = ReadKeys(area, expression_);
-        index_ = NdxIndex::Build(index_->FileName(), keyDef, entries, options_.file);
+        // The build rewrites the file the index has mapped: the old index goes first, and
+        // after a failed build there is none until a rebuild succeeds.
+        index_.reset();
+        index_ = NdxIndex::Build(fileName_, keyDef_, entries, options_.file);
         Identify();
         return true;
     } catch (const EIndexError& e) {

@@ -47,8 +47,12 @@ class NdxOrder : public OpenIndex {
     std::int64_t Step(WorkArea& area, bool forward, const char* op);
     std::int64_t End(bool top, const char* op);
     void Identify();
+    // Throws EIndexFileError when a failed rebuild left no index.
+    NdxIndex& Index();
 
     std::unique_ptr<NdxIndex> index_;
+    std::string fileName_;
+    NdxKeyDef keyDef_;
     KeyExpression expression_;
     NdxOpenOptions options_;
     std::vector<std::uint8_t> key_, oldKey_;

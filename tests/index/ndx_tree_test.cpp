@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <random>
 
+#include "file_size_cap.h"
 #include "kf/ndx_errors.h"
 #include "kf/ndx_index.h"
 #include "ndx_checker.h"
@@ -15,6 +14,7 @@ namespace {
 
 using test::Bytes;
 using test::CheckNdxFile;
+using test::FileSizeCap;
 using test::NdxItem;
 using test::TempDir;
 
@@ -160,28 +160,6 @@ TEST(NdxTree, AfterAndBeforeAnyPair) {
         EXPECT_EQ(index->After(Bytes(c.key), c.recNo), c.after);
     }
 }
-
-// Caps the size of the files this process may write, as a full disk would; writes past the
-// cap fail instead of raising the signal that would end the process.
-class FileSizeCap {
-  public:
-    explicit FileSizeCap(std::uintmax_t bytes) : signal_(std::signal(SIGXFSZ, SIG_IGN)) {
-        ::getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit capped = old_;
-        capped.rlim_cur = static_cast<rlim_t>(bytes);
-        ::setrlimit(RLIMIT_FSIZE, &capped);
-    }
-    ~FileSizeCap() {
-        ::setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, signal_);
-    }
-    FileSizeCap(const FileSizeCap&) = delete;
-    FileSizeCap& operator=(const FileSizeCap&) = delete;
-
-  private:
-    rlimit old_{};
-    void (*signal_)(int);
-};
 
 // Whichever insert meets the full disk, and however far its splits would reach, it fails
 // as a whole: the file keeps every entry it had.

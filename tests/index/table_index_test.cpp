@@ -3,6 +3,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
+#include "file_size_cap.h"
 #include "kf/dbf.h"
 #include "kf/dbf_engine.h"
 #include "table_index_fixture.h"
@@ -307,6 +310,48 @@ TEST_F(IndexTableTest, SixteenIndexesAllKeptCurrent) {
     }
     // The refused seventeenth left the table in physical order.
     EXPECT_EQ(Walk(), (Records{1, 2}));
+}
+
+// A pack rewrites the index; when that fails (here the disk fills) the index reports itself
+// gone on every use, rather than reading the file it had, until a pack rebuilds it.
+TEST_F(IndexTableTest, AnIndexThatCannotBeRebuiltReportsItselfGone) {
+    // Short records, so that the index needs more room than the table it indexes.
+    TTzDbf keys("keys");
+    keys.SetDbfFields({"k, C, 100, 0"});
+    keys.SetExclusive(true);
+    keys.SetDbfFileName(dir.file("keys.dbf"));
+    keys.SetActive(true);
+    for (int i = 0; i < 300; ++i) {
+        keys.ClearRecord();
+        keys.SetCField("k", std::to_string(1000 + i * 7 % 300));
+        keys.Append();
+    }
+    ASSERT_TRUE(keys.IndexOn("k", dir.file("keys.ndx")));
+    keys.Go(5);
+    keys.DeleteRec();
+    auto codes = [&] {
+        std::vector<int> out;
+        for (const auto& e : errors) out.push_back(e.code);
+        errors.clear();
+        return out;
+    };
+    codes();
+    {
+        FileSizeCap cap(std::filesystem::file_size(dir.path() / "keys.dbf"));
+        keys.Pack();
+    }
+    EXPECT_EQ(codes().front(), 101);
+    keys.GoTop();
+    EXPECT_EQ(codes(), std::vector<int>{221});
+    keys.Pack();
+    EXPECT_EQ(codes(), std::vector<int>{});
+    std::string last;
+    int count = 0;
+    for (keys.GoTop(); !keys.Eof(); keys.Skip(), ++count) {
+        EXPECT_LE(last, keys.GetCField("k"));
+        last = keys.GetCField("k");
+    }
+    EXPECT_EQ(count, 299);
 }
 
 }  // namespace
