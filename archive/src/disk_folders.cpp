@@ -24,7 +24,8 @@ std::int64_t QueryFreeDiskSpace(const std::string& path) {
         folder.pop_back();
         folder = FolderPart(folder);
     }
-    if (folder.empty()) folder = ".";
+    // Assigned as a string: GCC 12 warns falsely about the literal when optimizing.
+    if (folder.empty()) folder = std::string(".");
     struct statvfs fs {};
     if (::statvfs(folder.c_str(), &fs) != 0) return -1;
     return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);

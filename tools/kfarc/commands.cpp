@@ -27,7 +27,10 @@ TEntryList ListOf(const std::string& archive) {
 }
 
 std::string MethodName(std::uint8_t method) {
-    return MethodIdOf(method).value_or("#" + std::to_string(method));
+    // Appended, not prefixed: GCC 12 warns falsely about the prefix when optimizing.
+    std::string unknown = "#";
+    unknown += std::to_string(method);
+    return MethodIdOf(method).value_or(unknown);
 }
 
 // A path in the archive's form, with "\" between folders.
