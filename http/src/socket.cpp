@@ -150,6 +150,10 @@ void TagSocket::OnWritable() {
     Notify(Notification(NoteKind::SocketEvent, SocketCodeOf(err), kEventConnect));
 }
 
+bool TagSocket::WaitOver() const {
+    return flags_.canceled || counter_.TimedOut() || flags_.error;
+}
+
 void TagSocket::CheckWaitEnd() {
     if (flags_.canceled) FailCanceled();
     if (counter_.TimedOut()) FailTimedOut();
@@ -274,9 +278,7 @@ void TagSocket::Connect() {
         if (code != kWouldBlock) RaiseSocketError(code);
         window_->ArmWrite();
     }
-    WaitUntil([this] {
-        return flags_.connected || flags_.canceled || counter_.TimedOut() || flags_.error;
-    });
+    WaitUntil([this] { return flags_.connected || WaitOver(); });
     counter_.Stop();
     CheckWaitEnd();
 }
@@ -284,9 +286,7 @@ void TagSocket::Connect() {
 void TagSocket::WaitWritable() {
     flags_.writeReady = false;
     window_->ArmWrite();
-    WaitUntil([this] {
-        return flags_.writeReady || flags_.canceled || counter_.TimedOut() || flags_.error;
-    });
+    WaitUntil([this] { return flags_.writeReady || WaitOver(); });
     if (flags_.error && !flags_.canceled) RaiseSocketError(errorCode_);
 }
 
@@ -313,36 +313,32 @@ void TagSocket::SendLine(const std::string& text) {
     if (flags_.canceled) FailCanceled();
 }
 
-long TagSocket::Transmit(const char* data, std::size_t count, std::uint16_t& code) {
+// After Close the number may already belong to another file: a closed socket is no socket.
+template <typename Call>
+long TagSocket::OnSocket(std::uint16_t& code, Call call) {
     if (fd_ < 0) {
         code = kNotSocket;
         return -1;
     }
-    auto sendFn = Winsock().Get<decltype(::send)>("send");
-    long n = sendFn(fd_, data, count, MSG_NOSIGNAL);
+    long n = call(fd_);
     code = n < 0 ? SocketCodeOf(errno) : 0;
     return n;
 }
 
+long TagSocket::Transmit(const char* data, std::size_t count, std::uint16_t& code) {
+    auto sendFn = Winsock().Get<decltype(::send)>("send");
+    return OnSocket(code, [&](int fd) { return sendFn(fd, data, count, MSG_NOSIGNAL); });
+}
+
 long TagSocket::Receive(void* buffer, std::size_t count, int flags, std::uint16_t& code) {
-    // After Close the number may already belong to another file.
-    if (fd_ < 0) {
-        code = kNotSocket;
-        return -1;
-    }
     auto recvFn = Winsock().Get<decltype(::recv)>("recv");
-    long n = recvFn(fd_, buffer, count, flags);
-    code = n < 0 ? SocketCodeOf(errno) : 0;
-    return n;
+    return OnSocket(code, [&](int fd) { return recvFn(fd, buffer, count, flags); });
 }
 
 void TagSocket::WaitForData() {
     window_->ArmRead();
     counter_.Start();
-    WaitUntil([this] {
-        return flags_.dataReady || flags_.peerClosed || flags_.canceled || counter_.TimedOut() ||
-               flags_.error;
-    });
+    WaitUntil([this] { return flags_.dataReady || flags_.peerClosed || WaitOver(); });
     counter_.Stop();
     CheckWaitEnd();
 }
@@ -351,10 +347,7 @@ void TagSocket::WaitMoreData() {
     // The countdown keeps running: it measures the time since the wait began.
     flags_.dataReady = false;
     window_->ArmRead();
-    WaitUntil([this] {
-        return flags_.dataReady || flags_.peerClosed || flags_.canceled || counter_.TimedOut() ||
-               flags_.error;
-    });
+    WaitUntil([this] { return flags_.dataReady || flags_.peerClosed || WaitOver(); });
     flags_.dataReady = false;
     if (flags_.error && !flags_.canceled) RaiseSocketError(errorCode_);
 }

@@ -27,14 +27,7 @@ TEST(NdxBuild, HeaderOfTheAccountIndex) {
     std::vector<NdxItem> items = {{Key60("mail", "bob"), 1}, {Key60("bank", "ann"), 2}};
     NdxIndex::Build(dir.file("index.ndx"), AccountKey(), test::EntriesOf(items, 60));
     auto c = CheckNdxFile(dir.path() / "index.ndx");
-    EXPECT_EQ(c.error, "");
-    EXPECT_EQ(c.keyLength, 60u);
-    EXPECT_EQ(c.maxKeys, 7u);
-    EXPECT_EQ(c.entryLength, 68u);
-    EXPECT_EQ(c.keyType, 0u);
-    EXPECT_EQ(c.letter, 'C');
-    EXPECT_EQ(c.unique, 0u);
-    EXPECT_EQ(c.expression, "service + username");
+    test::ExpectAccountHeader(c);
     EXPECT_EQ(c.root, 1u);
     EXPECT_EQ(c.blockCount, 2u);
     EXPECT_EQ(c.entries, test::Sorted(items));

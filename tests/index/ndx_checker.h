@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <set>
@@ -124,6 +126,18 @@ inline NdxCheck CheckNdxFile(const std::filesystem::path& path) {
         c.error = why;
     }
     return c;
+}
+
+// The header of the program's index on "service + username", as a valid file has it.
+inline void ExpectAccountHeader(const NdxCheck& c) {
+    EXPECT_EQ(c.error, "");
+    EXPECT_EQ(c.keyLength, 60u);
+    EXPECT_EQ(c.maxKeys, 7u);
+    EXPECT_EQ(c.entryLength, 68u);
+    EXPECT_EQ(c.keyType, 0u);
+    EXPECT_EQ(c.letter, 'C');
+    EXPECT_EQ(c.unique, 0u);
+    EXPECT_EQ(c.expression, "service + username");
 }
 
 }  // namespace kf::test

@@ -20,14 +20,7 @@ TEST_F(IndexTableTest, ProgramIndexHeaderAndKeys) {
     Add("bank", "ann");
     ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
     NdxCheck c = Check();
-    EXPECT_EQ(c.error, "");
-    EXPECT_EQ(c.keyLength, 60u);
-    EXPECT_EQ(c.maxKeys, 7u);
-    EXPECT_EQ(c.entryLength, 68u);
-    EXPECT_EQ(c.keyType, 0u);
-    EXPECT_EQ(c.letter, 'C');
-    EXPECT_EQ(c.unique, 0u);
-    EXPECT_EQ(c.expression, "service + username");
+    ExpectAccountHeader(c);
     EXPECT_EQ(c.entries, (std::vector<NdxItem>{{Key("bank", "ann"), 2}, {Key("mail", "bob"), 1}}));
     // The build leaves the table on the first record in index order.
     EXPECT_EQ(table.RecNo(), 2);

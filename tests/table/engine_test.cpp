@@ -20,6 +20,11 @@ class EngineTest : public TableTest {
         int n = dbf::Use(dir.file(name) + options, autoFix);
         return n ? dbf::Area(n) : nullptr;
     }
+    // Creates "data.dbf" with the program's fields and opens it; null when either fails.
+    dbf::WorkArea* NewProgramTable() {
+        if (!dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs())) return nullptr;
+        return UseFile("data.dbf");
+    }
 };
 
 TEST_F(EngineTest, FreshSevenFieldTableIsHeaderAndEndMarker) {
@@ -77,8 +82,7 @@ TEST_F(EngineTest, ThreeAppendsAndACloseStampCountAndDate) {
 }
 
 TEST_F(EngineTest, WriteStatesFollowTheWrites) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    dbf::WorkArea* a = UseFile("data.dbf");
+    dbf::WorkArea* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));
@@ -121,8 +125,7 @@ TEST_F(EngineTest, WriteThroughFlushesTheHeaderOnEveryAppend) {
 }
 
 TEST_F(EngineTest, CountInPrologIsRepairedFromTheFileSize) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    dbf::WorkArea* a = UseFile("data.dbf");
+    dbf::WorkArea* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     for (int i = 0; i < 3; ++i) {
         dbf::BlankImage(*a);
@@ -179,8 +182,7 @@ TEST_F(EngineTest, ConfiguredVersionBytesAreAccepted) {
 }
 
 TEST_F(EngineTest, RecordOfSpacesIsStoredScrambled) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    dbf::WorkArea* a = UseFile("data.dbf");
+    dbf::WorkArea* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     a->encrypt = EncryptProc;
     a->decrypt = DecryptProc;
@@ -203,8 +205,7 @@ TEST_F(EngineTest, RecordOfSpacesIsStoredScrambled) {
 }
 
 TEST_F(EngineTest, RecordReadBeforeTheHooksStaysScrambled) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    dbf::WorkArea* a = UseFile("data.dbf");
+    dbf::WorkArea* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     a->encrypt = EncryptProc;
     dbf::BlankImage(*a);
@@ -215,8 +216,7 @@ TEST_F(EngineTest, RecordReadBeforeTheHooksStaysScrambled) {
 }
 
 TEST_F(EngineTest, ReadingOutsideTheTableFails) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    dbf::WorkArea* a = UseFile("data.dbf");
+    dbf::WorkArea* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));
@@ -325,8 +325,7 @@ TEST_F(EngineTest, CreateInAMissingFolderFails) {
 }
 
 TEST_F(EngineTest, CreateDoesNotReplaceATableThatIsOpen) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
-    dbf::WorkArea* a = UseFile("data.dbf");
+    dbf::WorkArea* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));

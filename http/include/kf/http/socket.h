@@ -100,12 +100,16 @@ class TagSocket {
     void WaitMoreData();
     void WaitWritable();
     void CheckWaitEnd();
+    // Cancelled, timed out or failed: what ends every wait besides its own event.
+    bool WaitOver() const;
     [[noreturn]] void FailTimedOut();
     [[noreturn]] void FailCanceled();
     void StartPlatform();
     void ResolveHost(const std::string& host);
     void ChoosePort();
     void CreateSocket();
+    template <typename Call>
+    long OnSocket(std::uint16_t& code, Call call);
     long Transmit(const char* data, std::size_t count, std::uint16_t& code);
     long Receive(void* buffer, std::size_t count, int flags, std::uint16_t& code);
     void FireProgress(int perc, std::int64_t transferred);
