@@ -124,6 +124,29 @@ TEST(NdxBuild, FileThatCannotBeCreated) {
     }
 }
 
+// The new file takes the old one's place only when complete: a failed build leaves it as it
+// was, and an index still open on it reads on after a build replaced it.
+TEST(NdxBuild, ABuildReplacesTheOldFileOnlyWhenComplete) {
+    TempDir dir;
+    std::vector<NdxItem> items, fewer;
+    for (std::uint32_t i = 1; i <= 100; ++i) items.push_back({Key60("s", std::to_string(i)), i});
+    fewer.assign(items.begin(), items.begin() + 10);
+    const std::string name = dir.file("r.ndx");
+    auto old = NdxIndex::Build(name, AccountKey(), test::EntriesOf(items, 60));
+    NdxOptions full;
+    full.freeSpace = [](const std::string&) { return std::uint64_t(0); };
+    EXPECT_THROW(NdxIndex::Build(name, AccountKey(), test::EntriesOf(fewer, 60), full),
+                 EIndexDiskFull);
+    EXPECT_EQ(CheckNdxFile(name).entries, test::Sorted(items));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+    auto now = NdxIndex::Build(name, AccountKey(), test::EntriesOf(fewer, 60));
+    EXPECT_EQ(CheckNdxFile(name).entries, test::Sorted(fewer));
+    EXPECT_EQ(test::Forward(*old), test::RecNos(test::Sorted(items)));
+    EXPECT_EQ(test::Forward(*now), test::RecNos(test::Sorted(fewer)));
+}
+
 TEST(NdxBuild, TooLittleDiskSpaceFailsBeforeWriting) {
     TempDir dir;
     std::vector<NdxItem> items;

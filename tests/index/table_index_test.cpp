@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "file_size_cap.h"
@@ -306,7 +307,8 @@ TEST_F(IndexTableTest, SixteenIndexesAllKeptCurrent) {
 }
 
 // A pack rewrites the index; when that fails (here the disk fills) the index reports itself
-// gone on every use, rather than reading the file it had, until a pack rebuilds it.
+// gone on every use, rather than reading the file it had, until a pack rebuilds it. The
+// failed build leaves no file behind.
 TEST_F(IndexTableTest, AnIndexThatCannotBeRebuiltReportsItselfGone) {
     // Short records, so that the index needs more room than the table it indexes.
     TTzDbf keys("keys");
@@ -334,6 +336,11 @@ TEST_F(IndexTableTest, AnIndexThatCannotBeRebuiltReportsItselfGone) {
         keys.Pack();
     }
     EXPECT_EQ(codes().front(), 101);
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"data.dbf", "keys.dbf", "keys.ndx"}));
     keys.GoTop();
     EXPECT_EQ(codes(), std::vector<int>{221});
     keys.Pack();

@@ -24,9 +24,22 @@ constexpr std::uint64_t kPageSize = 4096;
 }  // namespace
 
 BlockFile BlockFile::Create(const std::string& fileName) {
-    int fd = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    std::string temp = fileName + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw EIndexFileError(fileName);
-    return BlockFile(fileName, fd);
+    // The permissions any new file would get, not the private ones of a temporary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    BlockFile file(fileName, fd);
+    file.tempName_ = temp;
+    return file;
+}
+
+void BlockFile::Commit() {
+    if (tempName_.empty()) return;
+    if (::rename(tempName_.c_str(), fileName_.c_str()) != 0) throw EIndexFileError(fileName_);
+    tempName_.clear();
 }
 
 BlockFile BlockFile::Open(const std::string& fileName) {
@@ -44,6 +57,7 @@ BlockFile::BlockFile(std::string fileName, int fd) : fileName_(std::move(fileNam
 
 BlockFile::BlockFile(BlockFile&& other) noexcept
     : fileName_(std::move(other.fileName_)),
+      tempName_(std::move(other.tempName_)),
       fd_(std::exchange(other.fd_, -1)),
       map_(std::exchange(other.map_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
@@ -51,6 +65,7 @@ BlockFile::BlockFile(BlockFile&& other) noexcept
 BlockFile::~BlockFile() {
     if (map_) ::munmap(map_, size_);
     if (fd_ >= 0) ::close(fd_);
+    if (!tempName_.empty()) ::unlink(tempName_.c_str());
 }
 
 const std::uint8_t* BlockFile::Read(std::uint32_t block) const {

@@ -16,8 +16,11 @@ using Block = std::array<std::uint8_t, kBlockSize>;
 // pages, so every change is in the file when the call returns, mostly without a system call.
 class BlockFile {
   public:
-    // Throws EIndexFileError.
+    // A new, empty file that takes the place of fileName on Commit. Until then a file of
+    // that name is left as it was, also for whoever has it mapped; without a Commit the new
+    // file is removed. Throws EIndexFileError.
     static BlockFile Create(const std::string& fileName);
+    // Throws EIndexFileError.
     static BlockFile Open(const std::string& fileName);
     BlockFile(BlockFile&& other) noexcept;
     BlockFile& operator=(BlockFile&&) = delete;
@@ -32,12 +35,15 @@ class BlockFile {
     void Write(std::uint32_t first, const std::uint8_t* bytes, std::size_t count = 1);
     // Makes the file at least count blocks long; the new blocks are zero.
     void Extend(std::uint32_t count);
+    // Puts a created file in its place. Throws EIndexFileError.
+    void Commit();
 
   private:
     BlockFile(std::string fileName, int fd);
     void Map(std::uint64_t size);
 
     std::string fileName_;
+    std::string tempName_;  // a created file until its Commit
     int fd_;
     std::uint8_t* map_ = nullptr;
     std::uint64_t size_ = 0;  // of the file, and of the mapping

@@ -1,7 +1,6 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -198,34 +197,32 @@ std::unique_ptr<NdxIndex> NdxIndex::Build(const std::string& fileName, const Ndx
     ndx::Header header = ndx::Header::FromKeyDef(keyDef);
     if (entries.KeyLength() != keyDef.keyLength) throw EIndexKeyLengthError();
     ndx::Layout layout{keyDef.keyLength, header.entryLength, header.maxKeys};
+    // Written beside the old file and put in its place when complete: a failed build
+    // leaves whatever was there.
     auto file = ndx::BlockFile::Create(fileName);
-    try {
-        std::vector<std::uint32_t> order = KeySorter(entries).Order();
-        if (keyDef.unique) DropDuplicateKeys(entries, order);
-        std::size_t leaves =
-            std::max<std::size_t>(1, (order.size() + layout.maxKeys - 1) / layout.maxKeys);
-        std::vector<std::size_t> levels = LevelSizes(leaves, layout.maxKeys + 1);
-        std::uint64_t blocks = 1 + std::accumulate(levels.begin(), levels.end(), 0ull);
-        std::uint64_t free = options.freeSpace ? options.freeSpace(fileName) : FreeBytes(fileName);
-        std::uint64_t needed = blocks * kBlockSize;
-        if (free < needed) throw EIndexDiskFull(free / 1024, (needed + 1023) / 1024);
+    std::vector<std::uint32_t> order = KeySorter(entries).Order();
+    if (keyDef.unique) DropDuplicateKeys(entries, order);
+    std::size_t leaves =
+        std::max<std::size_t>(1, (order.size() + layout.maxKeys - 1) / layout.maxKeys);
+    std::vector<std::size_t> levels = LevelSizes(leaves, layout.maxKeys + 1);
+    std::uint64_t blocks = 1 + std::accumulate(levels.begin(), levels.end(), 0ull);
+    std::uint64_t free = options.freeSpace ? options.freeSpace(fileName) : FreeBytes(fileName);
+    std::uint64_t needed = blocks * kBlockSize;
+    if (free < needed) throw EIndexDiskFull(free / 1024, (needed + 1023) / 1024);
 
-        RunWriter out(file, 1);
-        std::vector<Placed> level = WriteLeaves(out, entries, order, layout);
-        std::size_t height = 0;
-        for (; level.size() > 1; ++height) level = WriteInnerLevel(out, entries, level, layout);
-        out.Flush();
-        header.root = level.front().block;
-        header.blockCount = static_cast<std::uint32_t>(blocks);
-        auto impl = std::make_unique<Impl>(std::move(file), std::move(header));
-        impl->height = height;
-        impl->checked.assign(impl->header.blockCount, true);
-        impl->StoreHeader();
-        return std::unique_ptr<NdxIndex>(new NdxIndex(std::move(impl)));
-    } catch (...) {
-        std::remove(fileName.c_str());
-        throw;
-    }
+    RunWriter out(file, 1);
+    std::vector<Placed> level = WriteLeaves(out, entries, order, layout);
+    std::size_t height = 0;
+    for (; level.size() > 1; ++height) level = WriteInnerLevel(out, entries, level, layout);
+    out.Flush();
+    header.root = level.front().block;
+    header.blockCount = static_cast<std::uint32_t>(blocks);
+    auto impl = std::make_unique<Impl>(std::move(file), std::move(header));
+    impl->height = height;
+    impl->checked.assign(impl->header.blockCount, true);
+    impl->StoreHeader();
+    impl->file.Commit();
+    return std::unique_ptr<NdxIndex>(new NdxIndex(std::move(impl)));
 }
 
 }  // namespace kf
