@@ -11,6 +11,7 @@
 
 #include "kf/dates.h"
 #include "kf/dbf_engine.h"
+#include "kf/file_mode.h"
 #include "table_internal.h"
 
 namespace kf::dbf {
@@ -355,15 +356,7 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
         release();
         return Fail(detail::FileErrorCode(err, fileName), writeError);
     }
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
+    ::fchmod(fd, ReplacementMode(fileName));
     ssize_t put = WriteAt(fd, bytes.data(), bytes.size(), 0);
     int err = errno;
     bool ok = put == static_cast<ssize_t>(bytes.size());

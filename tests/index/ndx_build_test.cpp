@@ -141,8 +141,13 @@ TEST(NdxBuild, ABuildReplacesTheOldFileOnlyWhenComplete) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
                             std::filesystem::directory_iterator()),
               1);
+    namespace fs = std::filesystem;
+    fs::permissions(name, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     auto now = NdxIndex::Build(name, AccountKey(), test::EntriesOf(fewer, 60));
     EXPECT_EQ(CheckNdxFile(name).entries, test::Sorted(fewer));
+    // The replacement keeps the old file's permissions.
+    EXPECT_EQ(fs::status(name).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(test::Forward(*old), test::RecNos(test::Sorted(items)));
     EXPECT_EQ(test::Forward(*now), test::RecNos(test::Sorted(fewer)));
 }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kf/file_mode.h"
 #include "kf/ndx_errors.h"
 
 namespace kf::ndx {
@@ -27,10 +28,7 @@ BlockFile BlockFile::Create(const std::string& fileName) {
     std::string temp = fileName + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) throw EIndexFileError(fileName);
-    // The permissions any new file would get, not the private ones of a temporary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd, ReplacementMode(fileName));
     BlockFile file(fileName, fd);
     file.tempName_ = temp;
     return file;
