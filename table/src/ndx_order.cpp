@@ -138,8 +138,8 @@ bool NdxOrder::KeyUpdate(WorkArea& area, std::int64_t recNo, const std::uint8_t*
 bool NdxOrder::Rebuild(WorkArea& area) {
     try {
         NdxEntries entries = ReadKeys(area, expression_);
-        // The build rewrites the file the index has mapped: the old index goes first, and
-        // after a failed build there is none until a rebuild succeeds.
+        // The old index no longer fits the packed table: it goes first, and after a failed
+        // build there is none until a rebuild succeeds.
         index_.reset();
         index_ = NdxIndex::Build(fileName_, keyDef_, entries, options_.file);
         Identify();

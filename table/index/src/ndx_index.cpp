@@ -83,8 +83,11 @@ void NdxIndex::Impl::MarkChecked(std::uint32_t block) {
     checked[block] = true;
 }
 
+void NdxIndex::Impl::Reserve(std::size_t blocks) {
+    while (freeBlocks.size() < blocks) GrowFile();
+}
+
 std::uint32_t NdxIndex::Impl::Allocate() {
-    if (freeBlocks.empty()) GrowFile();
     std::uint32_t block = freeBlocks.back();
     freeBlocks.pop_back();
     return block;

@@ -40,9 +40,8 @@ bool NdxIndex::Impl::HasKey(const std::uint8_t* key) {
 // parent takes the entry that leads to the left half, up to a new root.
 bool NdxIndex::Impl::Insert(const Entry& entry) {
     if (header.keyDef.unique && HasKey(entry.key.data())) return false;
-    // Every block the insert may need is taken first: growing the file is the one step that
-    // can fail, and it must not fail halfway through a split.
-    while (freeBlocks.size() < height + 2) GrowFile();
+    // A split at every level and a new root.
+    Reserve(height + 2);
     std::vector<std::pair<std::uint32_t, std::size_t>> path;
     path.reserve(height);
     std::uint32_t block = header.root;

@@ -45,6 +45,10 @@ struct NdxIndex::Impl {
     void Store(const ndx::Node& node);
     bool Checked(std::uint32_t block) const;
     void MarkChecked(std::uint32_t block);
+    // Grows the file until blocks free ones are at hand: the one step of a change that can
+    // fail for want of room, so a change takes all it may need before it writes anything.
+    void Reserve(std::size_t blocks);
+    // One of the reserved blocks.
     std::uint32_t Allocate();
     void GrowFile();
     void Release(std::uint32_t block);
