@@ -11,7 +11,6 @@
 
 #include "kf/dates.h"
 #include "kf/dbf_engine.h"
-#include "kf/file_mode.h"
 #include "table_internal.h"
 
 namespace kf::dbf {
@@ -356,7 +355,9 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
         release();
         return Fail(detail::FileErrorCode(err, fileName), writeError);
     }
-    ::fchmod(fd, ReplacementMode(fileName));
+    // A new table is its owner's alone: the scrambling does not protect the passwords. A file
+    // replaced keeps the permissions its owner gave it.
+    ::fchmod(fd, exists ? st.st_mode & 07777 : S_IRUSR | S_IWUSR);
     ssize_t put = WriteAt(fd, bytes.data(), bytes.size(), 0);
     int err = errno;
     bool ok = put == static_cast<ssize_t>(bytes.size());
@@ -446,10 +447,14 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
         Fail(kErrNotDbf, NotDbase(name, "Record length is less than its fields"));
         return failClosed();
     }
+    bool repaired = false;
     if (autoFixRecCount) {
         std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
-        area.recCount =
+        const std::int64_t counted =
             body > 0 ? std::min<std::int64_t>(body / area.recordLength, 0xFFFFFFFFll) : 0;
+        // A repaired count reaches the header at its next flush, with the end-of-file mark.
+        repaired = counted != area.recCount;
+        area.recCount = counted;
     }
     LayOut(area);
     if (area.recCount == 0) {
@@ -459,7 +464,7 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
         area.recNo = 1;
         area.bof = area.eof = false;
     }
-    area.writeState = 1;
+    area.writeState = repaired ? 3 : 1;
     return true;
 }
 
