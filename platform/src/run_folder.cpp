@@ -51,7 +51,8 @@ bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
 }
 
-// Empties a file before removing it: a page with a password keeps nothing on the disk.
+// Empties a file before removing it: a page with a password is not left readable through an
+// open handle or another link.
 bool Wipe(int folder, const char* name) {
     const int fd = ::openat(folder, name, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) ::close(fd);
