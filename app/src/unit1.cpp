@@ -11,6 +11,7 @@
 
 #include "kf/application_title.h"
 #include "kf/bitmaps.h"
+#include "kf/clipboard.h"
 #include "kf/due_rule.h"
 #include "kf/edit.h"
 #include "kf/help.h"
@@ -50,6 +51,7 @@ TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
     setObjectName("Form1");
     MakeFixedDialog(this, 341, 264, true);
     CreateControls();
+    CreateCopyItems();
     SetUpBaja();
     InstallContextHelp(this);
 }
@@ -225,6 +227,7 @@ void TForm1::done(int result) {
 void TForm1::FormClose() {
     if (closed_) return;
     closed_ = true;
+    ClearCopiedText();
     deletesignup();
     ServiceList.clear();
     for (const auto& file : ExpandedFiles) std::remove(file.c_str());
