@@ -95,15 +95,21 @@ TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
         shown << (item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(shown, expected);
 
-    // The menu comes up under the Add button, and on a right-click in the grid.
+    // The menu comes up under the Add button, and on a right-click in the grid, where the
+    // account commands follow it.
     AnswerNextMenu({});
     e.badd->click();
     ASSERT_TRUE(menuAt_);
     EXPECT_EQ(*menuAt_, e.mapToGlobal(QPoint(56, 28)));
+    EXPECT_EQ(menuItems_, expected);
     AnswerNextMenu({});
     RightClickGrid(0);
     ASSERT_TRUE(menuAt_);
+    expected << "-"
+             << "Generate Password" << QString::fromUtf8("Import\u2026")
+             << QString::fromUtf8("Export\u2026");
     EXPECT_EQ(menuItems_, expected);
+    EXPECT_EQ(e.GenerateItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
