@@ -168,6 +168,34 @@ TEST_F(EditorTest, HelpOpensTheFirstTopic) {
     HelpFile::CloseWindow();
 }
 
+// The editor's help leads to the topics on copying, generating, importing and exporting, from
+// the contents (the help button) and from the grid's topic (F1).
+TEST_F(EditorTest, HelpLeadsToTheAccountCommands) {
+    Open();
+    struct Case {
+        const char* context;
+        const char* title;
+        std::vector<const char*> from;
+    };
+    const Case cases[] = {
+        {"30", "Copying a user name or password", {"IDH_0", "1"}},
+        {"31", "Generating a password", {"IDH_0", "10"}},
+        {"32", "Importing and exporting accounts", {"IDH_0", "10"}},
+    };
+    for (const Case& c : cases) {
+        const auto topic = HelpFile::Find(c.context);
+        ASSERT_TRUE(topic) << c.context;
+        EXPECT_EQ(topic->title, c.title);
+        for (const char* from : c.from) {
+            const auto start = HelpFile::Find(from);
+            ASSERT_TRUE(start) << from;
+            EXPECT_NE(start->html.find(std::string("href=\"#") + c.context + "\""),
+                      std::string::npos)
+                << from << " leads to " << c.context;
+        }
+    }
+}
+
 TEST_F(EditorTest, ButtonsOtherThanHelpDoNothingOnAnEmptyTable) {
     Tfedit& e = Open();
     e.Timer1->stop();
