@@ -248,9 +248,11 @@ bool ReadDbase3Header(WorkArea& area) {
 }
 
 // Writes a new file beside the named one and renames it over it; 0, or the engine's code of
-// the failure. The new file is gone again before the failure is reported.
+// the failure. The new file is gone again before the failure is reported. A new table is its
+// owner's alone: the scrambling does not protect the passwords. A file replaced keeps the
+// permissions its owner gave it.
 int WriteReplacement(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
-    FileReplacement file(fileName);
+    FileReplacement file(fileName, S_IRUSR | S_IWUSR);
     if (file.Error() != 0) return detail::FileErrorCode(file.Error(), fileName);
     const ssize_t put = WriteAt(file.Fd(), bytes.data(), bytes.size(), 0);
     if (put < 0) return OsErrorCode(errno);
@@ -428,10 +430,14 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
         Fail(kErrNotDbf, NotDbase(name, "Record length is less than its fields"));
         return failClosed();
     }
+    bool repaired = false;
     if (autoFixRecCount) {
         std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
-        area.recCount =
+        const std::int64_t counted =
             body > 0 ? std::min<std::int64_t>(body / area.recordLength, 0xFFFFFFFFll) : 0;
+        // A repaired count reaches the header at its next flush, with the end-of-file mark.
+        repaired = counted != area.recCount;
+        area.recCount = counted;
     }
     LayOut(area);
     if (area.recCount == 0) {
@@ -441,7 +447,7 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
         area.recNo = 1;
         area.bof = area.eof = false;
     }
-    area.writeState = 1;
+    area.writeState = repaired ? 3 : 1;
     return true;
 }
 
