@@ -19,6 +19,7 @@
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
 #include "kf/run_folder.h"
+#include "kf/script_set_names.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
 #include "kf/url_label.h"
@@ -124,13 +125,15 @@ void TForm1::SetUpCompress() {
     Compress1.SetExceptionOnFileError(false);
     Compress1.SetCheckSpaceBeforeExpand(false);
     Compress1.SetKey(kArchiveKey);
-    // Entries must land inside the private temporary folder and nowhere else.
+    // Entries must land inside the private temporary folder and nowhere else, and never on
+    // the program's own files there.
     Compress1.OnCheckFile = [this](std::string& path, TCProcessMode) {
         const std::string folder = CleanPath(GetTempDir()) + "/";
         const std::string normal = CleanPath(path);
         const bool inside = normal.size() > folder.size() && normal.rfind(folder, 0) == 0 &&
                             normal.find('/', folder.size()) == std::string::npos;
-        if (!inside) path.clear();
+        if (!inside || IsProgramTempFile(std::string_view(normal).substr(folder.size())))
+            path.clear();
     };
 }
 
@@ -149,12 +152,12 @@ bool TForm1::FormCreate() {
     table.SetDbfFileName("data.dbf");
     table.SetActive(true);
     table.SetEncrypt(EncryptProc, DecryptProc);
-    IndexPath = temp + "index.ndx";
+    IndexPath = temp + std::string(kIndexFileName);
     table.IndexOn("service + username", IndexPath);
     table.GoTop();
     AccessPassword = TrimControl(table.GetCField("pw"));
     AcceptedPassword.clear();
-    PagePath = temp + "signup.html";
+    PagePath = temp + std::string(kPageFileName);
     setWindowTitle(FromWindows1252(ApplicationTitle()));
     HelpFile::SetFileName(ProgramDir() + "help.hlp");
     TzGrid1->SetDataSource(&table);

@@ -69,6 +69,12 @@ void TForm1::connect() {
         TextLines page = *PageTemplate;
         VersionCode = MergeScript(page, lines);
         actualizado();
+        // Closed while the check ran: no page is written, and the close goes on.
+        if (closeRequested_) {
+            closeRequested_ = false;
+            close();
+            return;
+        }
         WritePage(page);
     } catch (const Exception&) {
         MessageBox("The submission script could not be saved!", MsgIcon::Error);
