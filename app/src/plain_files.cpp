@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+
+#include "kf/file_replacement.h"
 
 namespace kf {
 namespace {
@@ -20,22 +21,10 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    // Closes now; false when the close reports a failed write.
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
 
   private:
     int fd_;
 };
-
-// Opened without blocking, so that a pipe or a device cannot hold the program up; only a
-// regular file goes on.
-bool IsRegular(int fd, struct stat& st) {
-    return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
 
 bool WriteAllBytes(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -53,9 +42,12 @@ EFileTooLarge::EFileTooLarge(const std::string& fileName)
     : Exception(FormatMessage("The file %s is too large.", fileName)) {}
 
 std::string ReadRegularFile(const std::string& fileName, std::size_t limit) {
+    // Opened without blocking, so that a pipe or a device cannot hold the program up; only a
+    // regular file is read.
     Descriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (!IsRegular(file.get(), st)) throw EFOpenError(fileName);
+    if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        throw EFOpenError(fileName);
     if (static_cast<std::uint64_t>(st.st_size) > limit) throw EFileTooLarge(fileName);
     std::string bytes;
     char block[8192];
@@ -71,17 +63,10 @@ std::string ReadRegularFile(const std::string& fileName, std::size_t limit) {
 }
 
 void WritePrivateFile(const std::string& fileName, std::string_view bytes) {
-    Descriptor file(
-        ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-    struct stat st {};
-    if (!IsRegular(file.get(), st) || st.st_uid != ::geteuid() || ::fchmod(file.get(), 0600) != 0)
+    FileReplacement file(fileName, 0600);
+    if (file.Error() != 0 || ::fchmod(file.Fd(), 0600) != 0 || !WriteAllBytes(file.Fd(), bytes) ||
+        file.Commit() != 0)
         throw EFCreateError(fileName);
-    const bool written = ::ftruncate(file.get(), 0) == 0 && WriteAllBytes(file.get(), bytes) &&
-                         ::fsync(file.get()) == 0;
-    if (!file.Close() || !written) {
-        std::remove(fileName.c_str());
-        throw EFCreateError(fileName);
-    }
 }
 
 }  // namespace kf

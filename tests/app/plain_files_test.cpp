@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "file_size_cap.h"
 #include "kf/plain_files.h"
@@ -56,25 +57,37 @@ TEST(WritePrivateFileTest, TheFileIsTheOwnersAloneWhateverItWasBefore) {
     EXPECT_EQ(ReadFileBytes(dir.file("old.csv")), "short");
 }
 
-TEST(WritePrivateFileTest, LinksPipesAndFoldersAreNotWritten) {
+// A link or a pipe of that name is replaced by the file; what a link points to is not
+// touched.
+TEST(WritePrivateFileTest, LinksAndPipesAreReplacedNotWrittenThrough) {
     TempDir dir;
     WriteFileBytes(dir.file("target"), "keep");
     fs::create_symlink(dir.file("target"), dir.file("link.csv"));
-    EXPECT_THROW(WritePrivateFile(dir.file("link.csv"), "secret"), EFCreateError);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.csv").c_str(), 0644), 0);
+    for (const char* name : {"link.csv", "pipe.csv"}) {
+        WritePrivateFile(dir.file(name), "secret");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.file(name)))) << name;
+        EXPECT_EQ(ModeOf(dir.file(name)), 0600) << name;
+        EXPECT_EQ(ReadFileBytes(dir.file(name)), "secret") << name;
+    }
     EXPECT_EQ(ReadFileBytes(dir.file("target")), "keep");
-    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
-    EXPECT_THROW(WritePrivateFile(dir.file("pipe"), "secret"), EFCreateError);
     EXPECT_THROW(WritePrivateFile(dir.path().string(), "secret"), EFCreateError);
     EXPECT_THROW(WritePrivateFile(dir.file("no/such/folder.csv"), "secret"), EFCreateError);
 }
 
-TEST(WritePrivateFileTest, AFullDiskLeavesNoHalfFile) {
+TEST(WritePrivateFileTest, AFullDiskLeavesTheOldFileAndNoOther) {
     TempDir dir;
+    WriteFileBytes(dir.file("old.csv"), "old");
     {
         FileSizeCap cap(4);
-        EXPECT_THROW(WritePrivateFile(dir.file("list.csv"), "more than four bytes"), EFCreateError);
+        EXPECT_THROW(WritePrivateFile(dir.file("new.csv"), "more than four bytes"), EFCreateError);
+        EXPECT_THROW(WritePrivateFile(dir.file("old.csv"), "more than four bytes"), EFCreateError);
     }
-    EXPECT_FALSE(fs::exists(dir.file("list.csv")));
+    EXPECT_EQ(ReadFileBytes(dir.file("old.csv")), "old");
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"old.csv"});
 }
 
 }  // namespace

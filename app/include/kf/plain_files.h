@@ -18,10 +18,9 @@ class EFileTooLarge : public Exception {
 // or a device is never waited on), EFileTooLarge when it holds more than `limit` bytes.
 std::string ReadRegularFile(const std::string& fileName, std::size_t limit);
 
-// Writes the bytes as the whole file, which is the user's alone (mode 0600) before the first
-// byte goes in, whatever the umask and whatever mode a file of that name had. A link, a
-// pipe, a device or another user's file is not written. Throws EFCreateError; a file left
-// half written is removed.
+// Writes the bytes as the whole file, which is the user's alone (mode 0600) whatever the umask
+// and whatever a file of that name allowed. They are written beside it and renamed over it,
+// so a failure leaves an existing file as it was. Throws EFCreateError.
 void WritePrivateFile(const std::string& fileName, std::string_view bytes);
 
 }  // namespace kf
