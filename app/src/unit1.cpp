@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -51,8 +52,8 @@ std::string CleanPath(const std::string& path) {
 TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
     setObjectName("Form1");
     MakeFixedDialog(this, 341, 264, true);
-    CreateControls();
     CreateCopyItems();
+    CreateControls();
     SetUpBaja();
     InstallContextHelp(this);
 }
@@ -73,6 +74,7 @@ void TForm1::CreateControls() {
     };
     QObject::connect(TzGrid1, &TTzGrid::doubleClicked, this, [this] { connect(); });
     SetHelpContext(TzGrid1, 1);
+    CreateGridMenu();
 
     TzEdit1 = new TTzEdit(this);
     TzEdit1->setGeometry(8, 181, 324, 19);
@@ -118,6 +120,16 @@ void TForm1::CreateControls() {
     setTabOrder(TzGrid1, TzEdit1);
     setTabOrder(TzEdit1, editbutton);
     setTabOrder(editbutton, save);
+}
+
+void TForm1::CreateGridMenu() {
+    GridMenu = new QMenu(this);
+    GridMenu->addAction(CopyUserItem);
+    GridMenu->addAction(CopyPasswordItem);
+    TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The right button's press has already selected the row under it.
+    QObject::connect(TzGrid1, &QWidget::customContextMenuRequested, this,
+                     [this](QPoint at) { GridMenu->popup(TzGrid1->viewport()->mapToGlobal(at)); });
 }
 
 void TForm1::SetUpCompress() {

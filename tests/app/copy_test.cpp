@@ -1,6 +1,8 @@
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
@@ -118,6 +120,38 @@ TEST_F(CopyTest, ClosingTheProgramLeavesWhatOthersCopiedSince) {
     clipboard()->setText("theirs");
     form_->close();
     EXPECT_EQ(clipboard()->text(), "theirs");
+}
+
+// The right button selects the row under it; the grid's menu copies from that account.
+TEST_F(CopyTest, TheGridsMenuCopiesTheAccountUnderTheMouse) {
+    StartWith("Secret");
+    TTzGrid& grid = *form_->TzGrid1;
+    QMenu& menu = *form_->GridMenu;
+    auto choose = [&](int row, const QString& text) {
+        const QPoint at = grid.CellRect(row, 0).center();
+        QTest::mousePress(grid.viewport(), Qt::RightButton, {}, at);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &click);
+        QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(menu.isVisible());
+        QStringList items;
+        QAction* chosen = nullptr;
+        for (QAction* item : menu.actions()) {
+            items << (item->isSeparator() ? "-" : item->text());
+            if (item->text() == text) chosen = item;
+        }
+        EXPECT_TRUE(items.contains("Copy User Name") && items.contains("Copy Password"))
+            << items.join(", ").toStdString();
+        ASSERT_NE(chosen, nullptr) << text.toStdString();
+        menu.setActiveAction(chosen);
+        QTest::keyClick(&menu, Qt::Key_Return);
+    };
+    choose(1, "Copy User Name");
+    EXPECT_EQ(clipboard()->text(), "bob");
+    AnswerPassword("Secret", true);
+    choose(0, "Copy Password");
+    EXPECT_EQ(clipboard()->text(), QString::fromUtf8("caf\u00E9 \u20AC"));
+    EXPECT_EQ(asked_, 1);
 }
 
 TEST_F(CopyTest, NothingIsCopiedWithoutAnAccount) {

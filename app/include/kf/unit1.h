@@ -18,6 +18,7 @@
 class QAction;
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -80,6 +81,8 @@ class TForm1 : public QDialog {
     // The copy commands, with their keys; the grid's menu offers them.
     QAction* CopyUserItem;
     QAction* CopyPasswordItem;
+    // The grid's right-click menu.
+    QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
     // The update server's base address given at start-up; empty for the shipped addresses.
@@ -109,6 +112,7 @@ class TForm1 : public QDialog {
   private:
     void CreateControls();
     void CreateCopyItems();
+    void CreateGridMenu();
     // The trimmed value of a field of the selected account; nothing when none is selected.
     std::optional<std::string> SelectedValue(const char* field);
     void SetUpCompress();
