@@ -1,6 +1,7 @@
 // kfscreenshots FOLDER: draws the main window with a few accounts (one due for a visit, so
-// painted yellow), the password dialog and the account editor with its service menu open on
-// Qt's offscreen platform, as PNG files.
+// painted yellow), the password dialog, the account editor with its service menu open, the
+// main grid's right-click menu and the summary of an import on Qt's offscreen platform, as
+// PNG files.
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "command_pictures.h"
 #include "kf/application_title.h"
 #include "kf/dates.h"
 #include "kf/edit.h"
@@ -124,6 +126,8 @@ int main(int argc, char** argv) {
             ok = Save(dialog, fs::path(argv[1]) / "password-dialog.png") && ok;
             dialog.hide();
             ok = SaveEditor(form, fs::path(argv[1]) / "account-editor.png") && ok;
+            ok = SaveGridMenu(form, fs::path(argv[1]) / "main-menu.png") && ok;
+            ok = SaveImportSummary(form, dir, fs::path(argv[1]) / "import-summary.png") && ok;
         }
     }
     fs::remove_all(dir);
