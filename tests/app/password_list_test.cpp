@@ -191,6 +191,27 @@ TEST(ReadPasswordListTest, FilesThatAreNoPasswordList) {
     EXPECT_EQ(result.accounts, (std::vector<TListedAccount>{{"joe", "pw", "yahoo", ""}}));
 }
 
+// Cut short anywhere or with any byte damaged, a list is read or refused with its own error.
+TEST(ReadPasswordListTest, SurvivesCutAndDamagedLists) {
+    const TServiceHosts hosts = ShippedScripts();
+    auto read = [&](const std::string& text) {
+        try {
+            const TImportResult result = ReadPasswordList(text, hosts, {});
+            // Every row is imported or named as skipped.
+            EXPECT_EQ(result.accounts.size() + result.skipped.size(), ReadCsv(text).size() - 1);
+        } catch (const ECsvMalformed&) {
+        } catch (const ENotPasswordList&) {
+        }
+    };
+    for (std::size_t n = 0; n <= kChromiumList.size(); ++n) read(kChromiumList.substr(0, n));
+    for (std::size_t i = 0; i < kChromiumList.size(); ++i)
+        for (char c : {'\0', '"', ',', '\r', '\n', '\xFF'}) {
+            std::string damaged = kChromiumList;
+            damaged[i] = c;
+            read(damaged);
+        }
+}
+
 TEST(WritePasswordListTest, ExportThenImportGivesTheSameAccounts) {
     const TServiceHosts hosts = ShippedScripts();
     const std::vector<TListedAccount> accounts = {
