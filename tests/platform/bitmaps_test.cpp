@@ -1,4 +1,6 @@
 #include <QImage>
+#include <algorithm>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,31 @@ TEST(BitmapsTest, BackgroundIsHorizontalBlueStreaks) {
 TEST(BitmapsTest, WelcomePictureAndUnknownName) {
     EXPECT_EQ(LoadBitmapResource("WELCOME").size(), QSize(198, 59));
     EXPECT_TRUE(LoadBitmapResource("NOPE").isNull());
+}
+
+// White text on blue: a line cut off at the picture's edges leaves light pixels in the edge
+// columns. Both lines must be there, centred, with whatever fonts the machine has.
+TEST(BitmapsTest, WelcomeTextFitsThePicture) {
+    const QImage image = LoadBitmapResource("WELCOME").toImage();
+    ASSERT_EQ(image.size(), QSize(198, 59));
+    auto light = [&image](int x, int y) { return image.pixelColor(x, y).red() > 60; };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x : {0, 1, 2, 195, 196, 197}) EXPECT_FALSE(light(x, y)) << x << "," << y;
+    struct Line {
+        int top, bottom;
+    };
+    for (const Line line : {Line{6, 28}, Line{30, 52}}) {
+        int left = image.width(), right = -1;
+        for (int y = line.top; y < line.bottom; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (light(x, y)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        SCOPED_TRACE(line.top);
+        EXPECT_GT(right - left, 120) << "the line is there, at a readable size";
+        EXPECT_LE(std::abs(left - (image.width() - 1 - right)), 3) << "centred";
+    }
 }
 
 }  // namespace
