@@ -15,6 +15,7 @@
 
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -70,6 +71,8 @@ class TForm1 : public QDialog {
     QLabel* Image1;
     TUrlLabel* UrlLabel1;
     QTimer* Timer1;
+    // The grid's right-click menu: Connect, Edit List and Help.
+    QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
     // The update server's base address given at start-up; empty for the shipped addresses.
@@ -89,10 +92,12 @@ class TForm1 : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:
     void CreateControls();
+    void CreateGridMenu();
     void SetUpCompress();
     void SetUpBaja();
     void WritePage(const TextLines& lines);
