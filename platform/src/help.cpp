@@ -1,5 +1,6 @@
 #include "kf/help.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
@@ -39,12 +40,37 @@ class HelpWindow : public QDialog {
         context_ = topic.context;
         setWindowTitle(QString::fromLatin1(topic.title.c_str()));
         browser_->setHtml(QString::fromLatin1(topic.html.c_str()));
+        Follow(QApplication::activeModalWidget());
         show();
         raise();
+        activateWindow();
     }
     const std::string& Context() const { return context_; }
 
+  protected:
+    // When the modal window it belongs to goes, help stays open for the window below.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && watched == parentWidget()) {
+            const bool shown = isVisible();
+            Follow(QApplication::activeModalWidget());
+            if (shown) show();
+        }
+        return false;
+    }
+
   private:
+    // A modal window blocks every window but its own: help opened from one becomes its
+    // window, so that it can be read, scrolled and raised while the modal window stays open.
+    void Follow(QWidget* modal) {
+        if (modal == this || modal == parentWidget()) return;
+        if (parentWidget()) parentWidget()->removeEventFilter(this);
+        const QRect place = geometry();
+        const bool placed = testAttribute(Qt::WA_Moved);
+        setParent(modal, windowFlags());
+        if (placed) setGeometry(place);
+        if (modal) modal->installEventFilter(this);
+    }
+
     QTextBrowser* browser_;
     std::string context_;
 };
