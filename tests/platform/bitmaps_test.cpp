@@ -1,10 +1,16 @@
+#include <QCoreApplication>
+#include <QFont>
+#include <QFontInfo>
 #include <QImage>
+#include <QProcess>
 #include <algorithm>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "kf/bitmaps.h"
+#include "kf/classic_font.h"
+#include "temp_dir.h"
 
 namespace kf {
 namespace {
@@ -29,7 +35,7 @@ TEST(BitmapsTest, WelcomePictureAndUnknownName) {
 
 // White text on blue: a line cut off at the picture's edges leaves light pixels in the edge
 // columns. Both lines must be there, centred, with whatever fonts the machine has.
-TEST(BitmapsTest, WelcomeTextFitsThePicture) {
+void ExpectWelcomeFits() {
     const QImage image = LoadBitmapResource("WELCOME").toImage();
     ASSERT_EQ(image.size(), QSize(198, 59));
     auto light = [&image](int x, int y) { return image.pixelColor(x, y).red() > 60; };
@@ -50,6 +56,45 @@ TEST(BitmapsTest, WelcomeTextFitsThePicture) {
         EXPECT_GT(right - left, 120) << "the line is there, at a readable size";
         EXPECT_LE(std::abs(left - (image.width() - 1 - right)), 3) << "centred";
     }
+}
+
+TEST(BitmapsTest, WelcomeTextFitsThePicture) {
+    ExpectWelcomeFits();
+}
+
+constexpr const char* kDejaVuOnly = "KF_DEJAVU_ONLY";
+
+// Run by the next test in a process that sees DejaVu's fonts alone.
+TEST(BitmapsTest, WelcomeTextFitsInDejaVuAlone) {
+    if (!std::getenv(kDejaVuOnly)) GTEST_SKIP() << "runs in the child of the next test";
+    QFont classic;
+    classic.setFamilies(ClassicSansSerifFamilies());
+    ASSERT_EQ(QFontInfo(classic).family(), "DejaVu Sans");
+    ExpectWelcomeFits();
+}
+
+// DejaVu Sans, the desktop's usual fallback and wider than the classic face, once cut the
+// headline at both ends; a machine may have no other font.
+TEST(BitmapsTest, WelcomeTextFitsOnAMachineWithDejaVuAlone) {
+    if (std::getenv(kDejaVuOnly)) GTEST_SKIP();
+    test::TempDir dir;
+    test::WriteFileBytes(dir.file("fonts.conf"),
+                         "<?xml version=\"1.0\"?><fontconfig>"
+                         "<dir>/usr/share/fonts/truetype/dejavu</dir>"
+                         "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include><cachedir>" +
+                             dir.file("cache") + "</cachedir></fontconfig>");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("FONTCONFIG_FILE", QString::fromStdString(dir.file("fonts.conf")));
+    environment.insert(kDejaVuOnly, "1");
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_filter=BitmapsTest.WelcomeTextFitsInDejaVuAlone"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const std::string output = child.readAll().toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 }  // namespace
