@@ -48,9 +48,10 @@ class HelpWindow : public QDialog {
     const std::string& Context() const { return context_; }
 
   protected:
-    // When the modal window it belongs to goes, help stays open for the window below.
+    // When the modal window it belongs to closes, help stays open for the window below; a
+    // window minimised by the desktop is hidden too, but stays modal.
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Hide && watched == parentWidget()) {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched == parentWidget()) {
             const bool shown = isVisible();
             Follow(QApplication::activeModalWidget());
             if (shown) show();
@@ -64,8 +65,9 @@ class HelpWindow : public QDialog {
     void Follow(QWidget* modal) {
         if (modal == this || modal == parentWidget()) return;
         if (parentWidget()) parentWidget()->removeEventFilter(this);
+        // A help window already on the screen keeps its place.
         const QRect place = geometry();
-        const bool placed = testAttribute(Qt::WA_Moved);
+        const bool placed = isVisible();
         setParent(modal, windowFlags());
         if (placed) setGeometry(place);
         if (modal) modal->installEventFilter(this);

@@ -150,6 +150,7 @@ TEST_F(EditorWindowTest, HelpFromTheModalEditorComesToTheFrontAndTakesInput) {
     ASSERT_TRUE(Start());
     bool answered = false;
     QPointer<QWidget> help;
+    QRect place;
     AnswerNextDialog<Tfedit>([&](Tfedit& e) {
         answered = true;
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
@@ -173,9 +174,11 @@ TEST_F(EditorWindowTest, HelpFromTheModalEditorComesToTheFrontAndTakesInput) {
         // The editor is still open, modal, and works once it is active again.
         EXPECT_TRUE(e.isVisible());
         EXPECT_EQ(QApplication::activeModalWidget(), &e);
+        place = help->geometry();
         e.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
         e.bhelp->click();
+        EXPECT_EQ(help->geometry(), place);
         EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));
         e.close();
@@ -185,6 +188,7 @@ TEST_F(EditorWindowTest, HelpFromTheModalEditorComesToTheFrontAndTakesInput) {
     // Help outlives the editor it was opened from.
     ASSERT_TRUE(help);
     EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->geometry(), place) << "in its place";
     EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
     HelpFile::CloseWindow();
 }
