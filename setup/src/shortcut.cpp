@@ -48,6 +48,7 @@ void WriteUninstFile(const std::string& path, const std::string& groupFolder,
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << groupFolder << "\r\n" << installFolder << "\r\n" << installFolder << "\r\n";
     for (const auto& name : installed) out << name << "\r\n";
+    RemoveOthersWrite(path);
 }
 
 void WriteDesktopEntry(const std::string& path, const std::string& name,
@@ -59,6 +60,7 @@ void WriteDesktopEntry(const std::string& path, const std::string& name,
         << "Exec=" << ExecArgument(targetFile) << "\n"
         << "Path=" << EntryString(FolderOf(targetFile)) << "\n"
         << "Terminal=false\n";
+    RemoveOthersWrite(path);
 }
 
 void CreateShortcut(const std::string& targetFile, const std::string& name,

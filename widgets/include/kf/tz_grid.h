@@ -60,8 +60,10 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int SelectedRow();
     void SelectRow(int row);
 
-    // Ends the edit in progress: its text goes into the record, which is written.
-    void PostEdit();
+    // Ends the edit in progress: its text goes into the record, which is written. Text the
+    // field cannot hold (a character outside the code page, an impossible date) is refused
+    // with a message and the edit stays open: then the result is false.
+    bool PostEdit();
     // When the table's current record is a row the grid hides, selects the row that follows
     // it in the table's order, else the last row.
     void SelectShownRow();
@@ -94,6 +96,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void PaintTitles(QPainter& painter);
     void PaintRow(QPainter& painter, int row, int y, bool current);
     void BeginEdit(int column, const QString& initial, bool replace);
+    bool IsDateColumn(const TColumn& column) const;
     void CancelEdit();
 
     TTzODbf* table_ = nullptr;
