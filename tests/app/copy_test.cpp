@@ -128,23 +128,8 @@ TEST_F(CopyTest, TheGridsMenuCopiesTheAccountUnderTheMouse) {
     TTzGrid& grid = *form_->TzGrid1;
     QMenu& menu = *form_->GridMenu;
     auto choose = [&](int row, const QString& text) {
-        const QPoint at = grid.CellRect(row, 0).center();
-        QTest::mousePress(grid.viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
-        QApplication::sendEvent(grid.viewport(), &click);
-        QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, at);
-        ASSERT_TRUE(menu.isVisible());
-        QStringList items;
-        QAction* chosen = nullptr;
-        for (QAction* item : menu.actions()) {
-            items << (item->isSeparator() ? "-" : item->text());
-            if (item->text() == text) chosen = item;
-        }
-        EXPECT_TRUE(items.contains("Copy User Name") && items.contains("Copy Password"))
-            << items.join(", ").toStdString();
-        ASSERT_NE(chosen, nullptr) << text.toStdString();
-        menu.setActiveAction(chosen);
-        QTest::keyClick(&menu, Qt::Key_Return);
+        RightClickRow(grid, row);
+        Choose(menu, text);
     };
     choose(1, "Copy User Name");
     EXPECT_EQ(clipboard()->text(), "bob");

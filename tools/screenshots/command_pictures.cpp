@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "kf/file_chooser.h"
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
+#include "window_picture.h"
 
 namespace {
 
@@ -28,17 +28,6 @@ constexpr const char* kBrowserList =
     "bank.example.com,https://bank.example.com/,jdoe,this-one-is-far-too-long,\n"
     "github.com,https://github.com/login,jane.doe,secret,\n";
 
-// Windows that are windows of their own off screen, put together where they show.
-QImage Together(std::initializer_list<QWidget*> windows) {
-    QRect area;
-    for (QWidget* w : windows) area |= w->frameGeometry();
-    QImage picture(area.size(), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    for (QWidget* w : windows) painter.drawPixmap(w->pos() - area.topLeft(), w->grab());
-    return picture;
-}
-
 bool Save(const QImage& picture, const fs::path& file) {
     const bool ok = picture.save(QString::fromStdString(file.string()));
     std::printf("%s %s\n", ok ? "wrote" : "could not write", file.c_str());
@@ -51,7 +40,7 @@ bool SaveGridMenu(kf::TForm1& form, const fs::path& file) {
     form.TzGrid1->SelectRow(1);
     const QPoint at = form.TzGrid1->CellRect(1, 0).center();
     form.GridMenu->popup(form.TzGrid1->viewport()->mapToGlobal(at));
-    const QImage picture = Together({&form, form.GridMenu});
+    const QImage picture = kf::WindowsPicture({&form, form.GridMenu});
     form.GridMenu->hide();
     return Save(picture, file);
 }
@@ -74,7 +63,7 @@ bool SaveImportSummary(kf::TForm1& form, const fs::path& work, const fs::path& f
         const QRect last = grid.CellRect(grid.RowCount() - 1, 0);
         const QPoint below = grid.viewport()->mapToGlobal(last.bottomLeft());
         box->move(editor.geometry().center().x() - box->width() / 2, below.y() + 8);
-        ok = Save(Together({&editor, box}), file);
+        ok = Save(kf::WindowsPicture({&editor, box}), file);
         box->accept();
     });
     poll.start(20);

@@ -81,7 +81,7 @@ class TForm1 : public QDialog {
     // The copy commands, with their keys; the grid's menu offers them.
     QAction* CopyUserItem;
     QAction* CopyPasswordItem;
-    // The grid's right-click menu.
+    // The grid's right-click menu: Connect, Edit List, the copy commands and Help.
     QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
@@ -107,6 +107,7 @@ class TForm1 : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:
