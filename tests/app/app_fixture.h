@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QTest>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -18,7 +15,6 @@
 #include "kf/message_box.h"
 #include "kf/program_dir.h"
 #include "kf/shell.h"
-#include "kf/tz_grid.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
 #include "record_scrambler.h"
@@ -137,26 +133,6 @@ class AppFixture : public ::testing::Test {
     std::unique_ptr<Tdmod> dmod_;
     std::unique_ptr<TForm1> form_;
 };
-
-// The right button selects the row under it and opens the menu there.
-inline void RightClickRow(TTzGrid& grid, int row) {
-    const QPoint at = grid.CellRect(row, 0).center();
-    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid.viewport(), &click);
-    QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, at);
-}
-
-inline void Choose(QMenu& menu, const QString& text) {
-    ASSERT_TRUE(menu.isVisible());
-    for (QAction* item : menu.actions()) {
-        if (item->text() != text) continue;
-        menu.setActiveAction(item);
-        QTest::keyClick(&menu, Qt::Key_Return);
-        return;
-    }
-    ADD_FAILURE() << "no item " << text.toStdString();
-}
 
 // Runs `answer` on the next modal dialog, once it is up.
 template <typename Dialog, typename Answer>

@@ -8,6 +8,7 @@
 #include <QTest>
 
 #include "app_fixture.h"
+#include "grid_menu.h"
 #include "kf/clipboard.h"
 #include "kf/pasw.h"
 #include "kf/tz_grid.h"

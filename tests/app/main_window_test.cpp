@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "grid_menu.h"
 #include "kf/edit.h"
 #include "kf/help.h"
 #include "kf/toolbar_button.h"
