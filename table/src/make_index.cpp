@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "kf/dbf.h"
+#include "kf/dbf_engine.h"
 #include "kf/key_expression.h"
 #include "kf/ndx_errors.h"
 #include "ndx_order.h"
@@ -137,15 +137,3 @@ bool MakeIndex(WorkArea* area, const std::string& expression, const std::string&
 }
 
 }  // namespace kf::dbf
-
-namespace kf {
-
-bool TTzODbf::IndexOn(std::string_view expression, std::string_view fileName) {
-    dbf::WorkArea* area = Enter("IndexOn");
-    if (!area) return false;
-    bool ok = dbf::MakeIndex(area, std::string(expression), std::string(fileName));
-    NotifyRecordMoved();
-    return ok;
-}
-
-}  // namespace kf

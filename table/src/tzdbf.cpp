@@ -100,6 +100,11 @@ bool IsNumeric(char type) {
     return type == 'N' || type == 'F';
 }
 
+std::string LowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 }  // namespace
 
 WorkArea* TTzODbf::Enter(const char* op) {
@@ -140,12 +145,16 @@ void TTzODbf::ShowComponentMessage(const std::string& text) {
     if (messageLevel_ == 2) dbf::ShowMessageBox("", text);
 }
 
-bool TTzODbf::Append() {
-    WorkArea* a = Enter("Append");
+bool TTzODbf::MovingCommand(const char* op, const std::function<bool(WorkArea&)>& command) {
+    WorkArea* a = Enter(op);
     if (!a) return false;
-    bool ok = dbf::AppendCmd(*a);
+    bool ok = command(*a);
     NotifyRecordMoved();
     return ok;
+}
+
+bool TTzODbf::Append() {
+    return MovingCommand("Append", dbf::AppendCmd);
 }
 
 bool TTzODbf::ClearRecord() {
@@ -157,59 +166,31 @@ bool TTzODbf::ClearRecord() {
 }
 
 bool TTzODbf::Go(std::int64_t recNo) {
-    WorkArea* a = Enter("Go");
-    if (!a) return false;
-    bool ok = dbf::GoCmd(*a, recNo);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("Go", [recNo](WorkArea& a) { return dbf::GoCmd(a, recNo); });
 }
 
 bool TTzODbf::GoTop() {
-    WorkArea* a = Enter("GoTop");
-    if (!a) return false;
-    bool ok = dbf::GoTopCmd(*a);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("GoTop", dbf::GoTopCmd);
 }
 
 bool TTzODbf::GoBottom() {
-    WorkArea* a = Enter("GoBottom");
-    if (!a) return false;
-    bool ok = dbf::GoBottomCmd(*a);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("GoBottom", dbf::GoBottomCmd);
 }
 
 bool TTzODbf::Skip(std::int64_t count) {
-    WorkArea* a = Enter("Skip");
-    if (!a) return false;
-    bool ok = dbf::SkipCmd(*a, count);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("Skip", [count](WorkArea& a) { return dbf::SkipCmd(a, count); });
 }
 
 bool TTzODbf::RecallRec() {
-    WorkArea* a = Enter("RecallRec");
-    if (!a) return false;
-    bool ok = dbf::RecallCmd(*a);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("RecallRec", dbf::RecallCmd);
 }
 
 bool TTzODbf::DeleteRec() {
-    WorkArea* a = Enter("DeleteRec");
-    if (!a) return false;
-    bool ok = dbf::DeleteCmd(*a);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("DeleteRec", dbf::DeleteCmd);
 }
 
 bool TTzODbf::Replace() {
-    WorkArea* a = Enter("Replace");
-    if (!a) return false;
-    bool ok = dbf::ReplaceCmd(*a);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("Replace", dbf::ReplaceCmd);
 }
 
 bool TTzODbf::SetEncrypt(dbf::ScramblerProc encrypt, dbf::ScramblerProc decrypt) {
@@ -227,11 +208,13 @@ bool TTzODbf::Deleted() {
 }
 
 bool TTzODbf::Pack() {
-    WorkArea* a = Enter("Pack");
-    if (!a) return false;
-    bool ok = dbf::PackCmd(*a);
-    NotifyRecordMoved();
-    return ok;
+    return MovingCommand("Pack", dbf::PackCmd);
+}
+
+bool TTzODbf::IndexOn(std::string_view expression, std::string_view fileName) {
+    return MovingCommand("IndexOn", [&](WorkArea& a) {
+        return dbf::MakeIndex(&a, std::string(expression), std::string(fileName));
+    });
 }
 
 std::int64_t TTzODbf::RecCount() {
@@ -409,6 +392,63 @@ int TTzODbf::FieldLen(int n) {
 char TTzODbf::FieldType(int n) {
     const auto* f = FieldAt(Enter("FieldType"), n, "FieldType");
     return f ? f->type : ' ';
+}
+
+// ---- What the widgets ask ----------------------------------------------------------------------
+
+bool TTzODbf::OnRecord() const {
+    const WorkArea* a = Area();
+    return a && a->recNo >= 1 && a->recNo <= a->recCount;
+}
+
+std::optional<TTzField> TTzODbf::FieldNamed(std::string_view name) const {
+    WorkArea* a = Area();
+    const int i = a ? a->FindField(name) : -1;
+    if (i < 0) return std::nullopt;
+    const dbf::FieldInfo& f = a->fields[static_cast<std::size_t>(i)];
+    return TTzField{LowerCase(f.name), f.type, f.length, f.decimals,
+                    &a->image[static_cast<std::size_t>(f.slot)]};
+}
+
+std::vector<TTzOrderedRecord> TTzODbf::RecordsInOrder() {
+    std::vector<TTzOrderedRecord> records;
+    WorkArea* a = Area();
+    if (!a || a->recCount == 0) return records;
+    TTzRecordView view(*this);
+    dbf::RecordOrder& order = dbf::OrderOf(*a);
+    // The order steps from the record the view has loaded.
+    for (std::int64_t n = order.First(*a); n > 0; n = order.Next(*a)) {
+        if (!view.Load(n)) break;
+        records.push_back({n, a->image[0] != 0});
+    }
+    return records;
+}
+
+TTzRecordView::TTzRecordView(TTzODbf& table)
+    : table_(table),
+      record_(table.Area()->record),
+      image_(table.Area()->image),
+      recNo_(table.Area()->recNo),
+      bof_(table.Area()->bof),
+      eof_(table.Area()->eof) {}
+
+TTzRecordView::~TTzRecordView() {
+    WorkArea* a = table_.Area();
+    if (!a) return;
+    a->record = record_;
+    a->image = image_;
+    a->recNo = recNo_;
+    a->bof = bof_;
+    a->eof = eof_;
+}
+
+bool TTzRecordView::Load(std::int64_t n) {
+    WorkArea& a = *table_.Area();
+    if (!dbf::ReadRecordInto(a, n, a.record.data())) return false;
+    dbf::UnpackRecord(a);
+    a.recNo = n;
+    a.bof = a.eof = false;
+    return true;
 }
 
 // ---- Data-set operations -----------------------------------------------------------------------
@@ -644,9 +684,7 @@ void TTzDbf::Open() {
     fields_.clear();
     for (const auto& f : a->fields) {
         TTzField field;
-        field.name = f.name;
-        for (char& c : field.name)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        field.name = LowerCase(f.name);
         field.type = f.type;
         field.length = f.length;
         field.decimals = f.decimals;

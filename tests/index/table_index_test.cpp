@@ -103,6 +103,58 @@ TEST_F(IndexTableTest, DeletedRecordsKeepTheirPlaces) {
     EXPECT_EQ(Check().entries.size(), 3u);
 }
 
+// What the grids read: every record in index order with its deletion mark, and a record made
+// current for a while, with the position and an edit not yet written back afterwards.
+TEST_F(IndexTableTest, WidgetsReadTheRecordsInIndexOrderAndKeepThePosition) {
+    Add("mail", "ann");
+    Add("bank", "bob");
+    Add("shop", "cid");
+    ASSERT_TRUE(table.IndexOn("service + username", dir.file("index.ndx")));
+    table.Go(3);
+    table.DeleteRec();
+    table.Go(1);
+    table.SetCField("username", "pending");
+    std::vector<std::pair<std::int64_t, bool>> seen;
+    for (const TTzOrderedRecord& r : table.RecordsInOrder()) seen.emplace_back(r.recNo, r.deleted);
+    EXPECT_EQ(seen,
+              (std::vector<std::pair<std::int64_t, bool>>{{2, false}, {1, false}, {3, true}}));
+    {
+        TTzRecordView view(table);
+        ASSERT_TRUE(view.Load(2));
+        EXPECT_EQ(table.RecNo(), 2);
+        EXPECT_EQ(Current(), "bank/bob");
+        ASSERT_TRUE(view.Load(3));
+        EXPECT_TRUE(table.Deleted());
+    }
+    EXPECT_EQ(table.RecNo(), 1);
+    EXPECT_FALSE(table.Deleted());
+    EXPECT_EQ(Current(), "mail/pending");
+    EXPECT_EQ(Walk(), (Records{2, 1, 3}));
+    EXPECT_TRUE(errors.empty());
+}
+
+// The field a widget shows, and whether there is a record to write its edit to.
+TEST_F(IndexTableTest, WidgetsAskForFieldsAndTheCurrentRecord) {
+    const std::optional<TTzField> date = table.FieldNamed("DATE");
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->name, "date");
+    EXPECT_EQ(date->type, 'D');
+    EXPECT_EQ(date->length, 8);
+    EXPECT_EQ(table.FieldNamed("notes")->length, 200);
+    EXPECT_FALSE(table.FieldNamed("nosuch"));
+    EXPECT_FALSE(table.OnRecord());  // empty
+    Add("mail", "ann");
+    EXPECT_TRUE(table.OnRecord());
+    table.GoBottom();
+    table.Skip();
+    EXPECT_FALSE(table.OnRecord());  // end of file
+    table.SetActive(false);
+    EXPECT_FALSE(table.FieldNamed("date"));
+    EXPECT_FALSE(table.OnRecord());
+    EXPECT_TRUE(table.RecordsInOrder().empty());
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(IndexTableTest, PackRebuildsTheIndex) {
     Add("mail", "ann");
     Add("bank", "bob");

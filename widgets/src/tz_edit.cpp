@@ -37,13 +37,9 @@ void TTzEdit::FieldsChanged() {
 void TTzEdit::ShowField() {
     if (showing_) return;
     std::string text;
-    if (table_ && table_->Active()) {
-        dbf::WorkArea* area = table_->Area();
-        const int index = area->FindField(field_);
-        if (index >= 0) {
-            setMaxLength(area->fields[index].length);
-            text = table_->GetCField(field_);
-        }
+    if (const std::optional<TTzField> field = table_ ? table_->FieldNamed(field_) : std::nullopt) {
+        setMaxLength(field->length);
+        text = table_->GetCField(field_);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     setText(FromWindows1252(text));
@@ -64,9 +60,7 @@ void TTzEdit::StoreText() {
 void TTzEdit::Post() {
     if (!isModified() || !table_ || !table_->Active() || isReadOnly()) return;
     setModified(false);
-    dbf::WorkArea* area = table_->Area();
-    if (area->recNo < 1 || area->recNo > area->recCount) return;
-    table_->Replace();
+    if (table_->OnRecord()) table_->Replace();
 }
 
 }  // namespace kf

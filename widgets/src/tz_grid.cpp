@@ -21,42 +21,6 @@ constexpr int kLine = 1;
 const QColor kLineColour(192, 192, 192);
 const QColor kDeletedText(128, 128, 128);
 
-// Makes record n the area's current record without telling the widgets, and puts the
-// area's position and record image back afterwards.
-class RowView {
-  public:
-    explicit RowView(dbf::WorkArea& area)
-        : area_(area),
-          record_(area.record),
-          image_(area.image),
-          recNo_(area.recNo),
-          bof_(area.bof),
-          eof_(area.eof) {}
-    ~RowView() {
-        area_.record = record_;
-        area_.image = image_;
-        area_.recNo = recNo_;
-        area_.bof = bof_;
-        area_.eof = eof_;
-    }
-    RowView(const RowView&) = delete;
-    RowView& operator=(const RowView&) = delete;
-
-    bool Load(std::int64_t n) {
-        if (!dbf::ReadRecordInto(area_, n, area_.record.data())) return false;
-        dbf::UnpackRecord(area_);
-        area_.recNo = n;
-        area_.bof = area_.eof = false;
-        return true;
-    }
-
-  private:
-    dbf::WorkArea& area_;
-    std::vector<std::uint8_t> record_, image_;
-    std::int64_t recNo_;
-    bool bof_, eof_;
-};
-
 // The cell editor hands row moves and Escape back to the grid.
 class CellEditor : public QLineEdit {
   public:
@@ -150,14 +114,11 @@ void TTzGrid::EnsureRows() {
     rowsDirty_ = false;
     rows_.clear();
     order_.clear();
-    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
-    if (area && area->recCount > 0) {
-        RowView view(*area);
-        dbf::RecordOrder& order = dbf::OrderOf(*area);
-        for (std::int64_t n = order.First(*area); n > 0; n = order.Next(*area)) {
-            if (!view.Load(n)) break;
-            order_.push_back(n);
-            if (!dbf::IsHidden(*area) && !(hideDeleted_ && table_->Deleted())) rows_.push_back(n);
+    if (table_ && table_->Active()) {
+        const bool hide = hideDeleted_ || table_->HideDeletedRecs();
+        for (const TTzOrderedRecord& record : table_->RecordsInOrder()) {
+            order_.push_back(record.recNo);
+            if (!(hide && record.deleted)) rows_.push_back(record.recNo);
         }
     }
     UpdateScrollBar();
@@ -171,9 +132,8 @@ int TTzGrid::RowCount() {
 
 int TTzGrid::SelectedRow() {
     EnsureRows();
-    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
-    if (!area) return -1;
-    auto it = std::find(rows_.begin(), rows_.end(), area->recNo);
+    if (!table_ || !table_->Active()) return -1;
+    auto it = std::find(rows_.begin(), rows_.end(), table_->RecNo());
     return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
 }
 
@@ -191,7 +151,7 @@ void TTzGrid::SelectRow(int row) {
 
 void TTzGrid::SelectShownRow() {
     if (RowCount() == 0 || SelectedRow() >= 0) return;
-    auto next = std::find(order_.begin(), order_.end(), table_->Area()->recNo);
+    auto next = std::find(order_.begin(), order_.end(), table_->RecNo());
     int row = RowCount() - 1;
     for (; next != order_.end(); ++next) {
         auto shown = std::find(rows_.begin(), rows_.end(), *next);
@@ -258,12 +218,10 @@ int TTzGrid::ColumnAt(int x) const {
 }
 
 QString TTzGrid::DisplayText(const TColumn& column) {
-    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
-    if (!area) return {};
-    const int index = area->FindField(column.field);
-    if (index < 0) return {};
+    const std::optional<TTzField> field = table_ ? table_->FieldNamed(column.field) : std::nullopt;
+    if (!field) return {};
     std::string text;
-    if (area->fields[index].type == 'D') {
+    if (field->type == 'D') {
         text = table_->GetDField(column.field);
         if (!HasDigit(text)) text.clear();
     } else {
@@ -278,18 +236,17 @@ void TTzGrid::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().base());
     PaintTitles(painter);
-    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
-    if (!area) return;
+    if (!table_ || !table_->Active()) return;
+    const std::int64_t currentRecord = table_->RecNo();
     const int first = verticalScrollBar()->value();
     const int last = std::min(static_cast<int>(rows_.size()), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
         const int y = CellRect(row, 0).top();
-        const bool current = rows_[row] == area->recNo;
-        if (current) {
+        if (rows_[row] == currentRecord) {
             PaintRow(painter, row, y, true);
             continue;
         }
-        RowView view(*area);
+        TTzRecordView view(*table_);
         if (view.Load(rows_[row])) PaintRow(painter, row, y, false);
     }
 }
@@ -421,13 +378,12 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     MakeRowVisible(SelectedRow());
     editColumn_ = column;
     auto* editor = new CellEditor(viewport(), this);
-    dbf::WorkArea* area = table_->Area();
-    const int index = area->FindField(columns_[column].field);
+    const std::optional<TTzField> field = table_->FieldNamed(columns_[column].field);
     // A date takes digits only; a validator would not work with the mask anyway.
-    if (index >= 0 && area->fields[index].type == 'D') {
+    if (field && field->type == 'D') {
         editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
-    } else if (index >= 0) {
-        editor->setMaxLength(area->fields[index].length);
+    } else if (field) {
+        editor->setMaxLength(field->length);
         KeepToWindows1252(editor);
     }
     editor->setFrame(false);
@@ -450,11 +406,10 @@ bool TTzGrid::PostEdit() {
     editor_->deleteLater();
     editor_ = nullptr;
     setFocus();
-    dbf::WorkArea* area = table_->Area();
-    if (!area || area->recNo < 1 || area->recNo > area->recCount) return true;
-    const int index = area->FindField(column.field);
-    if (index < 0) return true;
-    if (area->fields[index].type == 'D')
+    if (!table_->OnRecord()) return true;
+    const std::optional<TTzField> field = table_->FieldNamed(column.field);
+    if (!field) return true;
+    if (field->type == 'D')
         table_->SetDField(column.field, *text);
     else
         table_->SetCField(column.field, *text);
@@ -463,9 +418,8 @@ bool TTzGrid::PostEdit() {
 }
 
 bool TTzGrid::IsDateColumn(const TColumn& column) const {
-    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
-    const int index = area ? area->FindField(column.field) : -1;
-    return index >= 0 && area->fields[index].type == 'D';
+    const std::optional<TTzField> field = table_ ? table_->FieldNamed(column.field) : std::nullopt;
+    return field && field->type == 'D';
 }
 
 void TTzGrid::CancelEdit() {

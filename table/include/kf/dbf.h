@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -105,6 +106,33 @@ struct TTzBookmark {
     int state = 0;
 };
 
+// A record of the table in its controlling order, with its deletion mark.
+struct TTzOrderedRecord {
+    std::int64_t recNo = 0;
+    bool deleted = false;
+};
+
+class TTzODbf;
+
+// Makes records of a table current one at a time for reading their fields, without telling
+// the widgets, and puts the table's position and record image back when it ends.
+class TTzRecordView {
+  public:
+    explicit TTzRecordView(TTzODbf& table);
+    ~TTzRecordView();
+    TTzRecordView(const TTzRecordView&) = delete;
+    TTzRecordView& operator=(const TTzRecordView&) = delete;
+
+    // Reads record n into the table's record image; false when it cannot be read.
+    bool Load(std::int64_t n);
+
+  private:
+    TTzODbf& table_;
+    std::vector<std::uint8_t> record_, image_;
+    std::int64_t recNo_;
+    bool bof_, eof_;
+};
+
 // The table-access layer: the public operations.
 class TTzODbf : public TTzDataSource {
   public:
@@ -141,6 +169,15 @@ class TTzODbf : public TTzDataSource {
     bool SetLField(std::string_view name, bool value);
     bool GetNField(std::string_view name, double& value);
     bool SetNField(std::string_view name, double value);
+
+    // ---- What the data-aware widgets ask (no engine error; nothing when closed) ----
+    // The current record is one of the table's records (not end of file, not empty).
+    bool OnRecord() const;
+    // The named field (name as for GetCField); nullopt when the table is closed or has none.
+    std::optional<TTzField> FieldNamed(std::string_view name) const;
+    // Every record in the controlling order (its index when one controls it); the position
+    // and the record image are kept.
+    std::vector<TTzOrderedRecord> RecordsInOrder();
 
     // ---- Field information (n counts from 1) ----
     int FieldCount();
@@ -202,6 +239,9 @@ class TTzODbf : public TTzDataSource {
 
   private:
     bool Locked(dbf::WorkArea& area, bool whole, const TTzLockFailedEvent& onFail, const char* op);
+    // An engine command that may move the record: it runs on the component's work area and
+    // the widgets are told "record moved" afterwards, whatever its result.
+    bool MovingCommand(const char* op, const std::function<bool(dbf::WorkArea&)>& command);
 
     bool hideDeletedRecs_ = false;
     int messageLevel_ = 0;
