@@ -1,6 +1,6 @@
 #include "kf/due_rule.h"
 
-#include "kf/script_merge.h"
+#include "kf/plain_text.h"
 
 namespace kf {
 

@@ -10,16 +10,16 @@
 
 #include "edit_glyphs.h"
 #include "edit_script_editor.h"
+#include "kf/account_table.h"
 #include "kf/classic_font.h"
 #include "kf/help.h"
 #include "kf/message_box.h"
-#include "kf/script_merge.h"
+#include "kf/plain_text.h"
 #include "kf/service_days.h"
 #include "kf/shell.h"
 #include "kf/toolbar_button.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
-#include "kf/unit1.h"
 #include "kf/window_style.h"
 #include "kf/windows1252_edit.h"
 
@@ -43,7 +43,8 @@ QString MenuText(const std::string& text) {
 
 }  // namespace
 
-Tfedit::Tfedit(TForm1& owner) : QDialog(&owner), owner_(owner) {
+Tfedit::Tfedit(QWidget& owner, TProgramState& state, TTzDbf& table)
+    : QDialog(&owner), state_(state), table_(table) {
     setObjectName("fedit");
     setWindowTitle("Editting accounts");
     MakeFixedDialog(this, 488, 288, true);
@@ -104,10 +105,9 @@ void Tfedit::CreateControls() {
     TzEdit1Caption = MakeWhiteLabel(this, "Notes", 10, 38);
     TzEdit1Caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    TTzDbf& table = Table();
     TzEdit1 = new TTzEdit(this);
     TzEdit1->setGeometry(42, 34, 439, 21);
-    TzEdit1->SetDataSource(&table, "notes");
+    TzEdit1->SetDataSource(&table_, "notes");
     SetHelpContext(TzEdit1, 11);
 
     TzGrid1 = new TTzGrid(this);
@@ -118,7 +118,7 @@ void Tfedit::CreateControls() {
                          {"Date", "date", 74, false},
                          {"Days", "days", 0, false}});
     TzGrid1->SetEditing(true);
-    TzGrid1->SetDataSource(&table);
+    TzGrid1->SetDataSource(&table_);
     TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     SetHelpContext(TzGrid1, 10);
 
@@ -137,7 +137,7 @@ void Tfedit::CreateControls() {
 }
 
 void Tfedit::FormCreate() {
-    for (const std::string& file : owner_.ServiceList) {
+    for (const std::string& file : state_.ServiceList) {
         const std::string service =
             file.substr(0, file.size() - std::min<std::size_t>(4, file.size()));
         QAction* item = PopupMenu1->addAction(MenuText(service));
@@ -147,11 +147,8 @@ void Tfedit::FormCreate() {
     PopupMenu1->addSeparator();
     QAction* notListed = PopupMenu1->addAction("NOT LISTED");
     QObject::connect(notListed, &QAction::triggered, this, [this] { notlisted(); });
-    TzGrid1->OnDrawDataCell = [this](TTzGrid& grid, QPainter& canvas, const QRect& rect,
-                                     const TColumn& field) {
-        owner_.TzGrid1DrawDataCell(grid, canvas, rect, field);
-    };
-    if (Table().RecCount() == 0) Timer1->start();
+    TzGrid1->OnDrawDataCell = DrawDueCell;
+    if (table_.RecCount() == 0) Timer1->start();
 }
 
 void Tfedit::Timer1Timer() {
@@ -164,17 +161,16 @@ void Tfedit::Timer1Timer() {
 
 void Tfedit::agrega() {
     if (!actualizagrilla()) return;
-    TTzDbf& table = Table();
-    table.ClearRecord();
-    table.Append();
+    table_.ClearRecord();
+    table_.Append();
     PopupMenu1->exec(mapToGlobal(QPoint(badd->x(), badd->y() + badd->height())));
 }
 
 void Tfedit::servicioHandler(const std::string& service) {
-    TTzDbf& table = Table();
-    if (table.RecNo() < 1 || table.RecNo() > table.RecCount()) table.Append();
-    table.SetCField("service", service);
-    if (const std::string days = ServiceDays(service); !days.empty()) table.SetCField("days", days);
+    if (!table_.OnRecord()) table_.Append();
+    table_.SetCField("service", service);
+    if (const std::string days = ServiceDays(service); !days.empty())
+        table_.SetCField("days", days);
     saverec();
 }
 
@@ -196,53 +192,51 @@ void Tfedit::controlsClick(TToolbarButton97* sender) {
         HelpFile::ShowTopic("IDH_0");
         return;
     }
-    TTzDbf& table = Table();
-    if (table.RecCount() == 0) return;
+    if (table_.RecCount() == 0) return;
     if (sender == bcancel) {
         // Undo: read the account back as stored, dropping what was typed since.
-        owner_.SafeGo(static_cast<std::int32_t>(table.RecNo()));
+        SafeGo(table_, static_cast<std::int32_t>(table_.RecNo()));
     } else if (!actualizagrilla()) {
         return;
     }
-    if (sender == bfirst) table.GoTop();
-    if (sender == blast) table.GoBottom();
+    if (sender == bfirst) table_.GoTop();
+    if (sender == blast) table_.GoBottom();
     if (sender == berase) {
-        if (table.Deleted())
-            table.RecallRec();
+        if (table_.Deleted())
+            table_.RecallRec();
         else
-            table.DeleteCurrent();
+            table_.DeleteCurrent();
     }
-    if (sender == bpack) table.Pack();
+    if (sender == bpack) table_.Pack();
     if (sender == bedit) EditScript();
     TzGrid1->viewport()->update();
 }
 
 void Tfedit::EditScript() {
     std::string file;
-    if (owner_.validscript(file)) OpenInTextEditor(file);
+    if (ValidScript(table_, file)) OpenInTextEditor(file);
 }
 
 void Tfedit::SetbClick() {
     const std::optional<std::string> typed = StorableText(pass->text());
     if (!typed) return;
-    owner_.AccessPassword = TrimControl(*typed);
-    owner_.AcceptedPassword = owner_.AccessPassword;
+    state_.AccessPassword = TrimControl(*typed);
+    state_.AcceptedPassword = state_.AccessPassword;
 }
 
 bool Tfedit::saverec() {
-    TTzDbf& table = Table();
-    const auto n = static_cast<std::int32_t>(table.RecNo());
+    const auto n = static_cast<std::int32_t>(table_.RecNo());
     if (!actualizagrilla()) return false;
-    table.SuspendLinks();
-    table.GoTop();
-    if (table.RecCount() == 0 && !owner_.AccessPassword.empty()) {
-        table.ClearRecord();
-        table.Append();
+    table_.SuspendLinks();
+    table_.GoTop();
+    if (table_.RecCount() == 0 && !state_.AccessPassword.empty()) {
+        table_.ClearRecord();
+        table_.Append();
     }
-    table.SetCField("pw", owner_.AccessPassword);
-    if (table.RecCount() > 0) table.Replace();
-    owner_.SafeGo(n);
-    table.ResumeLinks();
+    table_.SetCField("pw", state_.AccessPassword);
+    if (table_.RecCount() > 0) table_.Replace();
+    SafeGo(table_, n);
+    table_.ResumeLinks();
     return true;
 }
 
@@ -250,8 +244,7 @@ bool Tfedit::saverec() {
 // current account; false when the grid keeps an edit it cannot store.
 bool Tfedit::actualizagrilla() {
     if (!TzGrid1->PostEdit()) return false;
-    TTzDbf& table = Table();
-    if (table.RecNo() >= 1 && table.RecNo() <= table.RecCount()) table.Replace();
+    if (table_.OnRecord()) table_.Replace();
     return true;
 }
 
@@ -260,7 +253,7 @@ bool Tfedit::FormClose() {
 }
 
 void Tfedit::paintEvent(QPaintEvent*) {
-    owner_.FormPaint(this);
+    PaintBackground(this);
 }
 
 void Tfedit::keyPressEvent(QKeyEvent* event) {
@@ -276,10 +269,6 @@ void Tfedit::done(int result) {
         closed_ = true;
     }
     QDialog::done(result);
-}
-
-TTzDbf& Tfedit::Table() {
-    return owner_.dmod.misdatos;
 }
 
 }  // namespace kf

@@ -1,15 +1,16 @@
 #include <QMenu>
 
+#include "kf/account_table.h"
 #include "kf/edit.h"
 #include "kf/file_chooser.h"
 #include "kf/message_box.h"
 #include "kf/password_generator.h"
+#include "kf/pasw.h"
 #include "kf/plain_files.h"
-#include "kf/script_merge.h"
+#include "kf/plain_text.h"
 #include "kf/service_days.h"
 #include "kf/service_hosts.h"
 #include "kf/tz_grid.h"
-#include "kf/unit1.h"
 
 namespace kf {
 namespace {
@@ -17,10 +18,6 @@ namespace {
 constexpr const char* kListFilter = "CSV files (*.csv);;All files (*)";
 // Browsers' lists of thousands of accounts stay far below this.
 constexpr std::size_t kMaxListSize = 16 << 20;
-
-bool HasCurrentAccount(TTzDbf& table) {
-    return table.RecNo() >= 1 && table.RecNo() <= table.RecCount();
-}
 
 }  // namespace
 
@@ -40,9 +37,8 @@ void Tfedit::CreateGridMenu() {
 
 void Tfedit::generate() {
     if (!actualizagrilla()) return;
-    TTzDbf& table = Table();
-    if (!HasCurrentAccount(table)) return;
-    if (!TrimControl(table.GetCField("password")).empty() &&
+    if (!table_.OnRecord()) return;
+    if (!TrimControl(table_.GetCField("password")).empty() &&
         MessageBox({"Replace the password of this account with a new one?",
                     {},
                     MsgIcon::Question,
@@ -50,12 +46,12 @@ void Tfedit::generate() {
                     true}) != MsgResult::Yes)
         return;
     try {
-        table.SetCField("password", NewPassword());
+        table_.SetCField("password", NewPassword());
     } catch (const ERandomSourceFailed& e) {
         MessageBox(e.message(), MsgIcon::Error);
         return;
     }
-    table.Replace();
+    table_.Replace();
 }
 
 void Tfedit::importlist() {
@@ -65,24 +61,23 @@ void Tfedit::importlist() {
     TImportResult result;
     try {
         result = ReadPasswordList(ReadRegularFile(*file, kMaxListSize),
-                                  TServiceHosts::Read(owner_.ServiceList), ListedAccounts());
+                                  TServiceHosts::Read(state_.ServiceList), ListedAccounts());
     } catch (const Exception& e) {
         MessageBox(e.message(), MsgIcon::Error);
         return;
     }
     if (!result.accounts.empty()) {
-        TTzDbf& table = Table();
-        table.SuspendLinks();
+        table_.SuspendLinks();
         for (const TListedAccount& account : result.accounts) {
-            table.ClearRecord();
-            table.SetCField("username", account.username);
-            table.SetCField("password", account.password);
-            table.SetCField("service", account.service);
-            table.SetCField("days", ServiceDays(account.service));
-            table.SetCField("notes", account.notes);
-            table.Append();
+            table_.ClearRecord();
+            table_.SetCField("username", account.username);
+            table_.SetCField("password", account.password);
+            table_.SetCField("service", account.service);
+            table_.SetCField("days", ServiceDays(account.service));
+            table_.SetCField("notes", account.notes);
+            table_.Append();
         }
-        table.ResumeLinks();
+        table_.ResumeLinks();
         // An imported account may now come first in the index: it takes the access password.
         saverec();
     }
@@ -90,14 +85,14 @@ void Tfedit::importlist() {
 }
 
 void Tfedit::exportlist() {
-    if (!actualizagrilla() || !owner_.autorizacion()) return;
+    if (!actualizagrilla() || !Authorize(state_, parentWidget())) return;
     const auto file =
         ChooseFile({FileChoice::Save, "Export accounts", kListFilter, "accounts.csv"});
     if (!file) return;
     const std::vector<TListedAccount> accounts = ListedAccounts();
     try {
         WritePrivateFile(*file,
-                         WritePasswordList(accounts, TServiceHosts::Read(owner_.ServiceList)));
+                         WritePasswordList(accounts, TServiceHosts::Read(state_.ServiceList)));
     } catch (const Exception& e) {
         MessageBox(e.message(), MsgIcon::Error);
         return;
@@ -109,23 +104,22 @@ void Tfedit::exportlist() {
 }
 
 std::vector<TListedAccount> Tfedit::ListedAccounts() {
-    TTzDbf& table = Table();
-    const auto current = static_cast<std::int32_t>(table.RecNo());
+    const auto current = static_cast<std::int32_t>(table_.RecNo());
     std::vector<TListedAccount> accounts;
-    table.SuspendLinks();
-    for (std::int64_t n = 1; n <= table.RecCount(); ++n) {
-        table.Go(n);
-        if (table.Deleted()) continue;
+    table_.SuspendLinks();
+    for (std::int64_t n = 1; n <= table_.RecCount(); ++n) {
+        table_.Go(n);
+        if (table_.Deleted()) continue;
         TListedAccount account{
-            TrimControl(table.GetCField("username")), TrimControl(table.GetCField("password")),
-            TrimControl(table.GetCField("service")), TrimControl(table.GetCField("notes"))};
+            TrimControl(table_.GetCField("username")), TrimControl(table_.GetCField("password")),
+            TrimControl(table_.GetCField("service")), TrimControl(table_.GetCField("notes"))};
         // The record that only holds the access password is no account.
         if (account.username.empty() && account.password.empty() && account.service.empty())
             continue;
         accounts.push_back(std::move(account));
     }
-    owner_.SafeGo(current);
-    table.ResumeLinks();
+    SafeGo(table_, current);
+    table_.ResumeLinks();
     return accounts;
 }
 

@@ -8,7 +8,7 @@
 #include <tuple>
 
 #include "kf/csv.h"
-#include "kf/script_merge.h"
+#include "kf/plain_text.h"
 #include "kf/windows1252.h"
 
 namespace kf {

@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QStyle>
 
+#include "kf/program_state.h"
 #include "kf/window_style.h"
+#include "kf/windows1252.h"
 
 namespace kf {
 
@@ -44,6 +46,16 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
     Label2->setStyleSheet("color: red; font-weight: bold;");
 
     Password->setFocus();
+}
+
+bool Authorize(TProgramState& state, QWidget* parent) {
+    if (state.AccessPassword.empty() || state.AcceptedPassword == state.AccessPassword) return true;
+    TPasswordDlg dialog(parent);
+    // Compared as typed: a character the table cannot hold never matches.
+    const bool accepted = dialog.exec() == QDialog::Accepted &&
+                          dialog.Password->text() == FromWindows1252(state.AccessPassword);
+    if (accepted) state.AcceptedPassword = state.AccessPassword;
+    return accepted;
 }
 
 }  // namespace kf

@@ -11,15 +11,17 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "kf/account_table.h"
 #include "kf/application_title.h"
 #include "kf/bitmaps.h"
 #include "kf/clipboard.h"
-#include "kf/due_rule.h"
+#include "kf/dates.h"
 #include "kf/edit.h"
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
+#include "kf/program_files.h"
 #include "kf/run_folder.h"
 #include "kf/script_set_names.h"
 #include "kf/tz_edit.h"
@@ -179,17 +181,17 @@ bool TForm1::FormCreate() {
         return false;
     }
     TTzDbf& table = dmod.misdatos;
-    table.SetDbfFileName("data.dbf");
+    table.SetDbfFileName(kTableFileName);
     table.SetActive(true);
     table.SetEncrypt(EncryptProc, DecryptProc);
-    IndexPath = temp + std::string(kIndexFileName);
-    table.IndexOn("service + username", IndexPath);
+    State.IndexPath = temp + std::string(kIndexFileName);
+    table.IndexOn("service + username", State.IndexPath);
     table.GoTop();
-    AccessPassword = TrimControl(table.GetCField("pw"));
-    AcceptedPassword.clear();
-    PagePath = temp + std::string(kPageFileName);
+    State.AccessPassword = TrimControl(table.GetCField("pw"));
+    State.AcceptedPassword.clear();
+    State.PagePath = temp + std::string(kPageFileName);
     setWindowTitle(FromWindows1252(ApplicationTitle()));
-    HelpFile::SetFileName(ProgramDir() + "help.hlp");
+    HelpFile::SetFileName(ProgramDir() + kHelpFileName);
     TzGrid1->SetDataSource(&table);
     TzGrid1->SelectShownRow();
     TzEdit1->SetDataSource(&table, "notes");
@@ -200,13 +202,14 @@ bool TForm1::FormCreate() {
 }
 
 bool TForm1::abrelistserv() {
-    std::string reason = "Some files are missing. Please reinstall the program.";
+    std::string reason = kMissingFilesText;
     if (expandeFiles(false)) {
-        ServiceList.clear();
+        State.ServiceList.clear();
         const QStringList names = QDir::current().entryList(
             {"*.sub"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
-        for (const QString& name : names) ServiceList.push_back(name.toLocal8Bit().toStdString());
-        if (!ServiceList.empty()) return true;
+        for (const QString& name : names)
+            State.ServiceList.push_back(name.toLocal8Bit().toStdString());
+        if (!State.ServiceList.empty()) return true;
         reason = "There is no connection script available!";
     }
     MessageBox(reason + "\r\n" + kMustClose, MsgIcon::Error);
@@ -218,11 +221,7 @@ std::string TForm1::GetTempDir() {
 }
 
 void TForm1::SafeGo(std::int32_t n) {
-    TTzDbf& table = dmod.misdatos;
-    if (n <= 0 || n > table.RecCount())
-        table.GoTop();
-    else
-        table.Go(n);
+    kf::SafeGo(dmod.misdatos, n);
 }
 
 void TForm1::Timer1Timer() {
@@ -235,18 +234,11 @@ void TForm1::Timer1Timer() {
 
 void TForm1::TzGrid1DrawDataCell(TTzGrid& grid, QPainter& canvas, const QRect& rect,
                                  const TColumn& field) {
-    TTzODbf& table = *grid.DataSource();
-    if (!IsDue(table.GetCField("days"), table.GetDField("date"), DateLib::Today())) return;
-    canvas.fillRect(rect, QColor(255, 255, 0));
-    canvas.setPen(Qt::black);
-    canvas.setClipRect(rect);
-    canvas.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
-                    grid.DisplayText(field));
+    DrawDueCell(grid, canvas, rect, field);
 }
 
 void TForm1::FormPaint(QWidget* window) {
-    QPainter painter(window);
-    painter.drawPixmap(window->rect(), LoadBitmapResource("BITMAP_256"));
+    PaintBackground(window);
 }
 
 void TForm1::paintEvent(QPaintEvent*) {
@@ -269,34 +261,28 @@ void TForm1::FormClose() {
     closed_ = true;
     ClearCopiedText();
     deletesignup();
-    ServiceList.clear();
-    for (const auto& file : ExpandedFiles) std::remove(file.c_str());
-    ExpandedFiles.clear();
-    ArchiveEntries.clear();
-    PageTemplate.reset();
+    State.ServiceList.clear();
+    for (const auto& file : State.ExpandedFiles) std::remove(file.c_str());
+    State.ExpandedFiles.clear();
+    State.ArchiveEntries.clear();
+    State.PageTemplate.reset();
     dmod.misdatos.SetActive(false);
-    if (!IndexPath.empty()) std::remove(IndexPath.c_str());
+    if (!State.IndexPath.empty()) std::remove(State.IndexPath.c_str());
     RemoveRunFolder();
 }
 
 void TForm1::deletesignup() {
-    if (PagePath.empty()) return;
+    if (State.PagePath.empty()) return;
     try {
         WritePage({"Dummy"});
     } catch (const Exception&) {
         // Removing it below is what matters.
     }
-    std::remove(PagePath.c_str());
+    std::remove(State.PagePath.c_str());
 }
 
 bool TForm1::autorizacion() {
-    if (AccessPassword.empty() || AcceptedPassword == AccessPassword) return true;
-    TPasswordDlg dialog(this);
-    // Compared as typed: a character the table cannot hold never matches.
-    const bool accepted = dialog.exec() == QDialog::Accepted &&
-                          dialog.Password->text() == FromWindows1252(AccessPassword);
-    if (accepted) AcceptedPassword = AccessPassword;
-    return accepted;
+    return Authorize(State, this);
 }
 
 void TForm1::editbuttonClick() {
@@ -304,8 +290,8 @@ void TForm1::editbuttonClick() {
     TzGrid1->show();
     TzEdit1->show();
     mensaje->hide();
-    Tfedit fedit(*this);
-    fedit.pass->setText(FromWindows1252(AccessPassword));
+    Tfedit fedit(*this, State, dmod.misdatos);
+    fedit.pass->setText(FromWindows1252(State.AccessPassword));
     fedit.exec();
     // The editor may leave a deleted account current, which this grid does not show.
     TzGrid1->SelectShownRow();

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 
+#include "kf/account_table.h"
 #include "kf/dates.h"
 #include "kf/dbf_engine.h"
 #include "kf/message_box.h"
+#include "kf/program_files.h"
+#include "kf/script_merge.h"
 #include "kf/shell.h"
 #include "kf/string_scrambler.h"
 #include "kf/unit1.h"
@@ -15,20 +18,10 @@
 namespace kf {
 namespace {
 
-constexpr const char* kDataIdx = "data.idx";
-const std::string kMissingFiles = "Some files are missing. Please reinstall the program.";
-
 class EPageNotWritten : public Exception {
   public:
     explicit EPageNotWritten(const std::string& path) : Exception("Cannot write " + path) {}
 };
-
-// A name in the program folder: no folder part, nothing that ends the name early.
-bool IsPlainFileName(const std::string& name) {
-    return std::none_of(name.begin(), name.end(), [](char c) {
-        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
-    });
-}
 
 std::string ReadWholeFile(const std::string& name) {
     TFileStream file(name, FileMode::Read);
@@ -54,7 +47,7 @@ void TForm1::connect() {
     // A stale template from an earlier connection must never be merged again.
     try {
         if (!expandeFiles(true)) {
-            MessageBox(kMissingFiles, MsgIcon::Error);
+            MessageBox(kMissingFilesText, MsgIcon::Error);
             return;
         }
     } catch (const EWriteError&) {
@@ -66,9 +59,9 @@ void TForm1::connect() {
     try {
         TextLines lines = SplitLines(ReadWholeFile(script));
         for (auto& line : lines) line = SubstituteLine(line, user, pass);
-        VersionCode.clear();
-        TextLines page = *PageTemplate;
-        VersionCode = MergeScript(page, lines);
+        State.VersionCode.clear();
+        TextLines page = *State.PageTemplate;
+        State.VersionCode = MergeScript(page, lines);
         actualizado();
         // Closed while the check ran: no page is written, and the close goes on.
         if (closeRequested_) {
@@ -81,46 +74,43 @@ void TForm1::connect() {
         MessageBox("The submission script could not be saved!", MsgIcon::Error);
         return;
     }
-    ShellOpen(PagePath);
+    ShellOpen(State.PagePath);
 }
 
 bool TForm1::validscript(std::string& file) {
-    file = TrimControl(dmod.misdatos.GetCField("service")) + ".sub";
-    // A service that names a path has no script: a file planted there must not get the account.
-    if (IsPlainFileName(file) && access(file.c_str(), F_OK) == 0) return true;
-    MessageBox("\"" + file + "\" submission script does not exist!", MsgIcon::Error);
-    return false;
+    return ValidScript(dmod.misdatos, file);
 }
 
 bool TForm1::expandeFiles(bool expand) {
-    ArchiveEntries.clear();
-    PageTemplate.reset();
+    State.ArchiveEntries.clear();
+    State.PageTemplate.reset();
     try {
-        Compress1.ListArchive(kDataIdx, ArchiveEntries);
+        Compress1.ListArchive(kArchiveFileName, State.ArchiveEntries);
     } catch (const Exception&) {
         // What was listed before the failure is all there is.
     }
     const std::string name = DESencripta(kStoredTemplateEntry);
-    auto entry = std::find_if(ArchiveEntries.begin(), ArchiveEntries.end(),
+    auto entry = std::find_if(State.ArchiveEntries.begin(), State.ArchiveEntries.end(),
                               [&](const TEntryLine& line) { return line.text == name; });
-    if (entry == ArchiveEntries.end()) return false;
+    if (entry == State.ArchiveEntries.end()) return false;
     try {
         TMemoryStream stream;
-        Compress1.ExpandEntryToStream(kDataIdx, stream, name);
+        Compress1.ExpandEntryToStream(kArchiveFileName, stream, name);
         stream.SetPosition(0);
-        PageTemplate = SplitLines(stream.Text());
-        ArchiveEntries.erase(entry);
+        State.PageTemplate = SplitLines(stream.Text());
+        State.ArchiveEntries.erase(entry);
         if (expand) {
             Compress1.SetTargetPath(GetTempDir());
-            Compress1.ExpandFiles(kDataIdx, &ArchiveEntries);
-            for (const auto& written : ArchiveEntries) ExpandedFiles.insert(written.text);
+            Compress1.ExpandFiles(kArchiveFileName, &State.ArchiveEntries);
+            for (const auto& written : State.ArchiveEntries)
+                State.ExpandedFiles.insert(written.text);
         }
     } catch (const EWriteError&) {
         // A full disk is said as such, not taken for missing files.
-        PageTemplate.reset();
+        State.PageTemplate.reset();
         throw;
     } catch (const Exception&) {
-        PageTemplate.reset();
+        State.PageTemplate.reset();
         return false;
     }
     return true;
@@ -130,8 +120,8 @@ bool TForm1::expandeFiles(bool expand) {
 // is not followed.
 void TForm1::WritePage(const TextLines& lines) {
     const int fd =
-        ::open(PagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) throw EPageNotWritten(PagePath);
+        ::open(State.PagePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) throw EPageNotWritten(State.PagePath);
     const std::string text = JoinLinesCrLf(lines);
     bool ok = fchmod(fd, 0600) == 0;
     for (std::size_t done = 0; ok && done < text.size();) {
@@ -140,7 +130,7 @@ void TForm1::WritePage(const TextLines& lines) {
         if (ok) done += static_cast<std::size_t>(n);
     }
     ok = ::close(fd) == 0 && ok;
-    if (!ok) throw EPageNotWritten(PagePath);
+    if (!ok) throw EPageNotWritten(State.PagePath);
 }
 
 }  // namespace kf

@@ -1,7 +1,7 @@
 #include <QAction>
 
 #include "kf/clipboard.h"
-#include "kf/script_merge.h"
+#include "kf/plain_text.h"
 #include "kf/unit1.h"
 #include "kf/windows1252.h"
 
@@ -21,8 +21,7 @@ void TForm1::CreateCopyItems() {
 
 std::optional<std::string> TForm1::SelectedValue(const char* field) {
     TTzDbf& table = dmod.misdatos;
-    if (!table.Active() || table.RecNo() < 1 || table.RecNo() > table.RecCount())
-        return std::nullopt;
+    if (!table.OnRecord()) return std::nullopt;
     return TrimControl(table.GetCField(field));
 }
 

@@ -1,25 +1,19 @@
-// The script-set update check that runs inside every connection.
+// The main window's part of the script-set update check that runs inside every connection.
 #include <QApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QTimer>
 #include <QWindow>
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <vector>
 
 #include "kf/dates.h"
-#include "kf/file_copy.h"
-#include "kf/file_replacement.h"
-#include "kf/script_set_names.h"
 #include "kf/settings_store.h"
-#include "kf/string_scrambler.h"
 #include "kf/unit1.h"
+#include "kf/update_check.h"
 #include "kf/update_source.h"
-#include "kf/update_texts.h"
 
 namespace kf {
 namespace {
@@ -27,16 +21,6 @@ namespace {
 constexpr const char* kNetfarerKey = "Software\\Morvale\\Netfarer\\";
 constexpr const char* kLastAct = "LastAct";
 constexpr long kDueDays = 30;
-constexpr std::size_t kVersionCodeLength = 3;
-constexpr const char* kDataIdx = "data.idx";
-constexpr const char* kDataOld = "data.old";
-// The login pages are small. An archive may claim any size for an entry, and the decoder
-// makes that many bytes even from a few of data, so a claim past this refuses it unread; a
-// download past it is refused before it fills the memory.
-constexpr std::int64_t kMaxArchiveContents = std::int64_t{64} << 20;
-// A version code and a minisign signature take a line or four.
-constexpr std::int64_t kMaxVersionText = 4096;
-constexpr std::int64_t kMaxSignature = 4096;
 
 // The check was ended by its deadline, Escape or a close request.
 class EUpdateStopped : public Exception {
@@ -50,7 +34,8 @@ class EUpdateStopped : public Exception {
 // it goes away on every path.
 class UpdateBusy : public QObject {
   public:
-    UpdateBusy(TForm1& form, bool& closeRequested) : form_(form), closeRequested_(closeRequested) {
+    UpdateBusy(QWidget& window, QWidget& panel, TagHTTP& http, bool& closeRequested)
+        : window_(window), panel_(panel), http_(http), closeRequested_(closeRequested) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         deadline_.setSingleShot(true);
         // A coarse timer may end a minute some seconds early.
@@ -59,34 +44,33 @@ class UpdateBusy : public QObject {
     }
     ~UpdateBusy() override {
         qApp->removeEventFilter(this);
-        form_.bajando->hide();
-        form_.baja.Body().Clear();
+        panel_.hide();
+        http_.Body().Clear();
         QApplication::restoreOverrideCursor();
     }
     UpdateBusy(const UpdateBusy&) = delete;
     UpdateBusy& operator=(const UpdateBusy&) = delete;
 
     // Shows the panel, painted before the first fetch blocks, and starts the deadline.
-    void Start() {
+    void Start(std::chrono::milliseconds deadline) {
         qApp->installEventFilter(this);
-        form_.bajando->show();
-        form_.bajando->raise();
-        form_.repaint();
-        endsAt_ = std::chrono::steady_clock::now() + form_.UpdateDeadline;
-        deadline_.start(form_.UpdateDeadline);
+        panel_.show();
+        panel_.raise();
+        window_.repaint();
+        endsAt_ = std::chrono::steady_clock::now() + deadline;
+        deadline_.start(deadline);
     }
 
     // Fetches one file of at most `limit` bytes into the body; throws when the check was
     // stopped, before or during the fetch.
     TMemoryStream& Fetch(const std::string& url, std::int64_t limit) {
-        TagHTTP& http = form_.baja;
         CheckRunning();
-        http.SetURL(url);
-        http.Body().Clear();
-        http.SetMaxBodySize(limit);
-        http.Get();
+        http_.SetURL(url);
+        http_.Body().Clear();
+        http_.SetMaxBodySize(limit);
+        http_.Get();
         CheckRunning();
-        return http.Body();
+        return http_.Body();
     }
 
     // Throws when the check was stopped or is past its deadline.
@@ -103,7 +87,7 @@ class UpdateBusy : public QObject {
             case QEvent::Close:
                 // The window closes once the check has ended, not under it. The request comes
                 // to the platform's window first.
-                if (watched == &form_ || watched == form_.windowHandle()) {
+                if (watched == &window_ || watched == window_.windowHandle()) {
                     closeRequested_ = true;
                     Stop();
                 }
@@ -125,59 +109,17 @@ class UpdateBusy : public QObject {
     void Stop() {
         if (stopped_) return;
         stopped_ = true;
-        form_.baja.Cancel();
+        http_.Cancel();
     }
 
-    TForm1& form_;
+    QWidget& window_;
+    QWidget& panel_;
+    TagHTTP& http_;
     bool& closeRequested_;
     QTimer deadline_;
     std::chrono::steady_clock::time_point endsAt_ = std::chrono::steady_clock::time_point::max();
     bool stopped_ = false;
 };
-
-// An archive the program can start and connect with: it lists, holds only plain file names
-// that are none of the program's own, holds the template, and every entry expands, within a
-// sane size, with a right checksum.
-bool UsableArchive(TCompress& compress, const std::string& file) {
-    TEntryList entries;
-    compress.ListArchive(file, entries);
-    std::int64_t contents = 0;
-    for (const auto& entry : entries) {
-        if (!IsScriptSetEntryName(entry.text)) return false;
-        contents += entry.info ? std::max<std::int32_t>(entry.info->ExpandedSize, 0) : 0;
-    }
-    if (contents > kMaxArchiveContents) return false;
-    const std::string templ = DESencripta(kStoredTemplateEntry);
-    bool hasTemplate = false;
-    for (const auto& entry : entries) {
-        TMemoryStream data;
-        compress.ExpandEntryToStream(file, data, entry.text);
-        hasTemplate = hasTemplate || entry.text == templ;
-    }
-    return hasTemplate;
-}
-
-// The downloaded archive replaces "data.idx", keeping its permissions, only once it is
-// complete and usable.
-bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes) {
-    FileReplacement archive(kDataIdx);
-    if (archive.Error() != 0) throw EFCreateError(kDataIdx);
-    {
-        TFileStream file(archive.TempName(), FileMode::Create);
-        file.WriteAll(bytes.data(), bytes.size());
-    }
-    if (!UsableArchive(compress, archive.TempName())) return false;
-    if (archive.Commit() != 0) throw EFCreateError(kDataIdx);
-    return true;
-}
-
-// The backup holds every password: private when it is made.
-void BackUpTable() {
-    FileReplacement backup(kDataOld, 0600);
-    if (backup.Error() != 0) throw EFCreateError(kDataOld);
-    CopyFile("data.dbf", backup.TempName());
-    if (backup.Commit() != 0) throw EFCreateError(kDataOld);
-}
 
 }  // namespace
 
@@ -194,35 +136,22 @@ void TForm1::SetUpBaja() {
 }
 
 bool TForm1::actualizado() {
-    UpdateBusy busy(*this, closeRequested_);
+    UpdateBusy busy(*this, *bajando, baja, closeRequested_);
     try {
         // A failed check waits for the next run rather than delaying every connection.
         if (updateFailed_) return true;
-        if (!VersionCode.empty() && nottime()) return true;
+        if (!State.VersionCode.empty() && nottime()) return true;
         updateFailed_ = true;
-        busy.Start();
-        const TextLines reply = SplitLines(
-            busy.Fetch(UpdateAddress(kStoredVersionURL, UpdateBase), kMaxVersionText).Text());
-        if (!reply.empty()) {
-            if (reply.front() == VersionCode) {
-                grabaversion();
-                updateFailed_ = false;
-                return true;
-            }
-            // Any other length is an error text, not a version code.
-            if (reply.front().size() != kVersionCodeLength) return true;
-        }
-        const std::string archiveURL = UpdateAddress(kStoredArchiveURL, UpdateBase);
-        const std::vector<std::uint8_t> archive =
-            busy.Fetch(archiveURL, kMaxArchiveContents).Bytes();
-        const std::string signature =
-            busy.Fetch(SignatureAddress(archiveURL), kMaxSignature).Text();
-        if (!UpdateKey) return true;
-        UpdateKey->Verify(archive, signature);
-        if (!InstallArchive(Compress1, archive)) return true;
+        busy.Start(UpdateDeadline);
+        const TUpdateOutcome outcome =
+            FetchScriptSet(State, UpdateBase, UpdateKey, Compress1,
+                           [&busy](const std::string& url, std::int64_t limit) -> TMemoryStream& {
+                               return busy.Fetch(url, limit);
+                           });
+        if (outcome == TUpdateOutcome::NoAnswer) return true;
         grabaversion();
         updateFailed_ = false;
-        BackUpTable();
+        if (outcome == TUpdateOutcome::Installed) BackUpTable();
     } catch (const std::exception&) {
         // The connection goes on with the archive in hand.
     }

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "kf/script_merge.h"
+#include "kf/plain_text.h"
 #include "kf/string_scrambler.h"
 
 namespace kf {

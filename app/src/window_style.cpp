@@ -1,8 +1,11 @@
 #include "kf/window_style.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 #include <QWidget>
+
+#include "kf/bitmaps.h"
 
 namespace kf {
 
@@ -27,6 +30,11 @@ void CentreOnScreen(QWidget* window) {
     if (!screen) return;
     QRect area = screen->availableGeometry();
     window->move(area.center() - QPoint(window->width() / 2, window->height() / 2));
+}
+
+void PaintBackground(QWidget* window) {
+    QPainter painter(window);
+    painter.drawPixmap(window->rect(), LoadBitmapResource("BITMAP_256"));
 }
 
 }  // namespace kf

@@ -25,11 +25,11 @@ TEST_F(PasswordTest, Autorizacion) {
         });
     };
 
-    form_->AccessPassword = "";
+    form_->State.AccessPassword = "";
     EXPECT_TRUE(form_->autorizacion()) << "no password";
     EXPECT_EQ(asked, 0);
 
-    form_->AccessPassword = "Secret";
+    form_->State.AccessPassword = "Secret";
     answer("secret", true);
     EXPECT_FALSE(form_->autorizacion()) << "wrong letter case";
     answer(" Secret", true);
@@ -37,11 +37,11 @@ TEST_F(PasswordTest, Autorizacion) {
     answer("Secret", false);
     EXPECT_FALSE(form_->autorizacion()) << "right, then Cancel";
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(form_->AcceptedPassword, "");
+    EXPECT_EQ(form_->State.AcceptedPassword, "");
 
     answer("Secret", true);
     EXPECT_TRUE(form_->autorizacion()) << "right";
-    EXPECT_EQ(form_->AcceptedPassword, "Secret");
+    EXPECT_EQ(form_->State.AcceptedPassword, "Secret");
     EXPECT_TRUE(form_->autorizacion()) << "asked once per run";
     EXPECT_EQ(asked, 4);
 }
@@ -66,8 +66,8 @@ TEST_F(PasswordTest, TypedPasswordIsComparedExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        form_->AccessPassword = c.stored;
-        form_->AcceptedPassword.clear();
+        form_->State.AccessPassword = c.stored;
+        form_->State.AcceptedPassword.clear();
         AnswerNextDialog<TPasswordDlg>([&c](TPasswordDlg& dlg) {
             dlg.Password->setText(QString::fromUtf8(c.typed));
             dlg.OKBtn->click();
@@ -80,7 +80,7 @@ TEST_F(PasswordTest, TypedPasswordIsComparedExactly) {
 TEST_F(PasswordTest, WrongPasswordConnectsNothing) {
     MakeTable({{"joe", "pw", "demo", "", "", "", "lock"}});
     ASSERT_TRUE(Start());
-    ASSERT_EQ(form_->AccessPassword, "lock");
+    ASSERT_EQ(form_->State.AccessPassword, "lock");
     AnswerNextDialog<TPasswordDlg>([](TPasswordDlg& dlg) {
         dlg.Password->setText("nope");
         dlg.OKBtn->click();

@@ -48,14 +48,14 @@ TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
     EXPECT_FALSE(form_->Timer1->isActive());
     EXPECT_EQ(form_->TzGrid1->RowCount(), 2);
     EXPECT_EQ(form_->windowTitle(), "Morvale Keyfarer 1.0");
-    EXPECT_EQ(form_->PagePath, TempFolder() + "signup.html");
-    std::vector<std::string> services = form_->ServiceList;
+    EXPECT_EQ(form_->State.PagePath, TempFolder() + "signup.html");
+    std::vector<std::string> services = form_->State.ServiceList;
     std::sort(services.begin(), services.end());
     EXPECT_EQ(services,
               (std::vector<std::string>{"demo.sub", "github.sub", "hotmail.sub", "yahoo.sub"}));
     EXPECT_TRUE(std::filesystem::exists(TempFolder() + "index.ndx"));
     // In index order demo/amy comes first: only its pw is the access password.
-    EXPECT_EQ(form_->AccessPassword, "secret");
+    EXPECT_EQ(form_->State.AccessPassword, "secret");
     dmod_->misdatos.GoTop();
     EXPECT_EQ(TrimControl(dmod_->misdatos.GetCField("username")), "amy");
     EXPECT_EQ(form_->TzEdit1->text(), "note a");
@@ -65,7 +65,7 @@ TEST_F(StartupTest, PasswordOnlyInALaterRecordIsNoPassword) {
     MakeTable(
         {{"zed", "p1", "hotmail", "", "", "", "hidden"}, {"amy", "p2", "demo", "", "", "", ""}});
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->AccessPassword, "");
+    EXPECT_EQ(form_->State.AccessPassword, "");
     EXPECT_TRUE(form_->autorizacion());
 }
 

@@ -49,8 +49,8 @@ class EditorFixture : public AppFixture {
         MakeTable(accounts);
         EXPECT_TRUE(Start());
         delete editor_.data();
-        editor_ = new Tfedit(*form_);
-        editor_->pass->setText(QString::fromLatin1(form_->AccessPassword.c_str()));
+        editor_ = new Tfedit(*form_, form_->State, dmod_->misdatos);
+        editor_->pass->setText(QString::fromLatin1(form_->State.AccessPassword.c_str()));
         editor_->show();
         QApplication::setActiveWindow(editor_);
         // Window changes left by earlier steps would close the first pop-up menu.

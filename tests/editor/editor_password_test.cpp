@@ -14,8 +14,8 @@ TEST_F(EditorPasswordTest, SettingAPasswordOnAnEmptyTableMakesARecordHoldingOnly
     e.Timer1->stop();
     e.pass->setText("  hush ");
     e.Setb->click();
-    EXPECT_EQ(form_->AccessPassword, "hush") << "blanks around it are removed";
-    EXPECT_EQ(form_->AcceptedPassword, "hush");
+    EXPECT_EQ(form_->State.AccessPassword, "hush") << "blanks around it are removed";
+    EXPECT_EQ(form_->State.AcceptedPassword, "hush");
     const auto stored = CloseAndReadBack();
     ASSERT_EQ(stored.size(), 1u);
     const Account& a = stored[0].account;
@@ -33,7 +33,7 @@ TEST_F(EditorPasswordTest, ThePasswordLandsInTheFirstAccountInTheTablesOrder) {
     Add("demo");
     ASSERT_EQ(CloseAndReadBack().size(), 2u);
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->AccessPassword, "new");
+    EXPECT_EQ(form_->State.AccessPassword, "new");
     Table().GoTop();
     EXPECT_EQ(Trim(Table().GetCField("pw")), "new");
     EXPECT_EQ(Trim(Table().GetCField("service")), "demo");
@@ -47,7 +47,7 @@ TEST_F(EditorPasswordTest, AnEmptyPasswordRemovesTheLock) {
     const auto stored = CloseAndReadBack();
     EXPECT_EQ(stored[0].account.pw, "");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->AccessPassword, "");
+    EXPECT_EQ(form_->State.AccessPassword, "");
     EXPECT_TRUE(form_->autorizacion());
 }
 
@@ -66,11 +66,11 @@ TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
     EXPECT_EQ(boxes_.back().text,
               "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
               "characters of the Windows-1252 set.");
-    EXPECT_EQ(form_->AccessPassword, "old");
+    EXPECT_EQ(form_->State.AccessPassword, "old");
 
     e.pass->setText(QString::fromUtf8("\u20ACuro"));
     e.Setb->click();
-    EXPECT_EQ(form_->AccessPassword, "\x80uro");
+    EXPECT_EQ(form_->State.AccessPassword, "\x80uro");
     EXPECT_EQ(CloseAndReadBack()[0].account.pw, "\x80uro");
     ASSERT_TRUE(Start());
     AnswerNextDialog<TPasswordDlg>([](TPasswordDlg& dlg) {
@@ -145,7 +145,7 @@ TEST_F(EditorPasswordTest, ANewPasswordIsNotAskedInThisRunButAtTheNextStart) {
     form_.reset();
     dmod_.reset();
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->AccessPassword, "fresh");
+    EXPECT_EQ(form_->State.AccessPassword, "fresh");
     ModalDriver driver;
     driver.password = "lock";
     form_->editbutton->click();

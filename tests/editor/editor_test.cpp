@@ -89,7 +89,7 @@ TEST_F(EditorTest, ControlsAtTheirPlaces) {
 TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
     Tfedit& e = Open({kJoe});
     QStringList expected;
-    for (const std::string& file : form_->ServiceList)
+    for (const std::string& file : form_->State.ServiceList)
         expected << QString::fromStdString(file.substr(0, file.size() - 4));
     expected << "-"
              << "NOT LISTED";

@@ -58,7 +58,7 @@ TEST_F(UpdateTest, FirstConnectionStoresTheDateWithoutFetching) {
     server_.Publish("vers.txt", "002\r\n");
     ASSERT_EQ(LastAct(), std::nullopt);
     StartAndConnect();
-    EXPECT_EQ(form_->VersionCode, "001");
+    EXPECT_EQ(form_->State.VersionCode, "001");
     EXPECT_EQ(LastAct(), DateLib::Format(Today()));
     EXPECT_EQ(server_.Requests(), Paths{});
 }
@@ -151,19 +151,19 @@ TEST_F(UpdateTest, SignedButUnusableArchivesLeaveEverythingAsItWas) {
         // The connection's own change to the table comes first.
         Connect();
         const std::string table = ProgramFile("data.dbf");
-        const std::string index = ReadFileBytes(form_->IndexPath);
+        const std::string index = ReadFileBytes(form_->State.IndexPath);
         SetLastAct(stale);
         server_.ClearRequests();
         Connect();
         EXPECT_EQ(server_.Requests(), kAll);
         EXPECT_TRUE(ProgramFile("data.idx") == archive);
         EXPECT_TRUE(ProgramFile("data.dbf") == table);
-        EXPECT_TRUE(ReadFileBytes(form_->IndexPath) == index);
+        EXPECT_TRUE(ReadFileBytes(form_->State.IndexPath) == index);
         EXPECT_EQ(LastAct(), stale);
         EXPECT_FALSE(fs::exists(program_.path() / "data.old"));
         EXPECT_FALSE(fs::exists(rooted));
         EXPECT_EQ(StrayFiles(), Paths{});
-        EXPECT_EQ(form_->VersionCode, "001");
+        EXPECT_EQ(form_->State.VersionCode, "001");
         Stop();
     }
 }
@@ -184,12 +184,12 @@ TEST_F(UpdateTest, ANewArchiveIsPutInPlaceAndUsedFromTheNextConnection) {
     EXPECT_EQ(LastAct(), DateLib::Format(Today()));
     EXPECT_EQ(StrayFiles(), Paths{});
     // This connection went on with the set in hand.
-    EXPECT_EQ(form_->VersionCode, "001");
+    EXPECT_EQ(form_->State.VersionCode, "001");
     EXPECT_EQ(ReadFileBytes(TempFolder() + "signup.html").find("new set"), std::string::npos);
 
     server_.ClearRequests();
     Connect();
-    EXPECT_EQ(form_->VersionCode, "002");
+    EXPECT_EQ(form_->State.VersionCode, "002");
     const std::string page = ReadFileBytes(TempFolder() + "signup.html");
     EXPECT_NE(page.find("<p>new set</p>"), std::string::npos);
     EXPECT_NE(page.find("value=\"secret\""), std::string::npos);
@@ -245,7 +245,7 @@ TEST_F(UpdateTest, OnlyAnArchiveSignedByTheTrustedKeyIsPutInPlace) {
         // The next connection works, without asking the server again.
         server_.ClearRequests();
         Connect();
-        EXPECT_EQ(form_->VersionCode, c.installed ? "002" : "001");
+        EXPECT_EQ(form_->State.VersionCode, c.installed ? "002" : "001");
         EXPECT_EQ(server_.Requests(), Paths{});
         Stop();
     }
@@ -294,7 +294,7 @@ TEST_F(UpdateTest, TheServerToolPublishesASignedScriptSet) {
     ASSERT_TRUE(ProgramFile("data.old") == ProgramFile("data.dbf"));
     server_.ClearRequests();
     Connect();
-    EXPECT_EQ(form_->VersionCode, "002");
+    EXPECT_EQ(form_->State.VersionCode, "002");
     EXPECT_EQ(server_.Requests(), Paths{});
 }
 
@@ -312,9 +312,9 @@ TEST_F(UpdateTest, AnArchivePlacedByOtherMeansCannotOverwriteTheProgramsOwnFiles
                   fs::copy_options::overwrite_existing);
     SetLastAct(DaysAgo(1));
     ASSERT_TRUE(Start());
-    const std::string index = ReadFileBytes(form_->IndexPath);
+    const std::string index = ReadFileBytes(form_->State.IndexPath);
     Connect();
-    EXPECT_TRUE(ReadFileBytes(form_->IndexPath) == index);
+    EXPECT_TRUE(ReadFileBytes(form_->State.IndexPath) == index);
     EXPECT_EQ(ReadFileBytes(TempFolder() + "kfconnect.css"), "planted");
     EXPECT_FALSE(fs::exists(TempFolder() + "Signup.html"));
     EXPECT_NE(ReadFileBytes(TempFolder() + "signup.html").find("value=\"secret\""),
@@ -420,7 +420,7 @@ TEST_F(StalledUpdateTest, ClosingTheWindowEndsTheWaitAtOnceAndTheWindowCloses) {
     // No page is left behind for a browser that nobody waits for.
     EXPECT_TRUE(opened_.empty());
     EXPECT_FALSE(fs::exists(TempFolder() + "signup.html"));
-    EXPECT_FALSE(fs::exists(form_->IndexPath));
+    EXPECT_FALSE(fs::exists(form_->State.IndexPath));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -467,12 +467,12 @@ TEST_F(UpdateTest, AStoreThatCannotBeWrittenChecksOnlyForATemplateWithoutCode) {
     // A template without a marker has no code: checked at every connection.
     WriteFileBytes(program_.path() / "data.idx", ScriptSet("<html>\r\nno marker\r\n</html>\r\n"));
     StartAndConnect();
-    EXPECT_EQ(form_->VersionCode, "");
+    EXPECT_EQ(form_->State.VersionCode, "");
     EXPECT_EQ(server_.Requests(), kAll);
     EXPECT_TRUE(ProgramFile("data.idx") == fresh);
     server_.ClearRequests();
     Connect();
-    EXPECT_EQ(form_->VersionCode, "002");
+    EXPECT_EQ(form_->State.VersionCode, "002");
     EXPECT_EQ(server_.Requests(), Paths{});
     EXPECT_EQ(LastAct(), std::nullopt);
 }

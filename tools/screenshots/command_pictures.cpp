@@ -49,7 +49,7 @@ bool SaveImportSummary(kf::TForm1& form, const fs::path& work, const fs::path& f
     const fs::path list = work / "passwords.csv";
     std::ofstream(list, std::ios::binary) << kBrowserList;
     kf::SetFileChooserHandler([list](const kf::FileChooserRequest&) { return list.string(); });
-    kf::Tfedit editor(form);
+    kf::Tfedit editor(form, form.State, form.dmod.misdatos);
     editor.show();
     bool ok = false;
     // The summary is a modal box: it is drawn, over the editor, once it is up.

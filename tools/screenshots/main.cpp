@@ -87,7 +87,7 @@ bool Save(QWidget& window, const fs::path& file) {
 // The editor with a deleted account, then with the service menu open under its Add button.
 // Off screen the menu, a window of its own, is drawn over the editor's picture.
 bool SaveEditor(kf::TForm1& form, const fs::path& folder) {
-    kf::Tfedit editor(form);
+    kf::Tfedit editor(form, form.State, form.dmod.misdatos);
     editor.show();
     editor.TzGrid1->SelectRow(1);
     editor.pass->setFocus();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kf/password_list.h"
+#include "kf/program_state.h"
 
 class QAction;
 class QLabel;
@@ -15,7 +16,6 @@ class QTimer;
 
 namespace kf {
 
-class TForm1;
 class TTzDbf;
 class TTzEdit;
 class TTzGrid;
@@ -27,8 +27,9 @@ class TToolbarButton97;
 class Tfedit : public QDialog {
     Q_OBJECT
   public:
-    // Owned by the main window, whose program-wide state it reads and changes.
-    explicit Tfedit(TForm1& owner);
+    // Owned by the main window, whose program-wide state it reads and changes; it edits the
+    // data module's account table.
+    Tfedit(QWidget& owner, TProgramState& state, TTzDbf& table);
 
     void FormCreate();
     // False when the window must stay open (an edit in the grid cannot be stored).
@@ -83,9 +84,9 @@ class Tfedit : public QDialog {
     void CreateGridMenu();
     // The accounts of the table that are not deleted, in the table's text.
     std::vector<TListedAccount> ListedAccounts();
-    TTzDbf& Table();
 
-    TForm1& owner_;
+    TProgramState& state_;
+    TTzDbf& table_;
     bool closed_ = false;
 };
 

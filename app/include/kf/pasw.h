@@ -8,6 +8,8 @@ class QPushButton;
 
 namespace kf {
 
+struct TProgramState;
+
 // "Keyfarer Password": asks for the access password.
 class TPasswordDlg : public QDialog {
     Q_OBJECT
@@ -20,5 +22,9 @@ class TPasswordDlg : public QDialog {
     QPushButton* CancelBtn;
     QLabel* Label2;
 };
+
+// Asks for the access password unless it is empty or was given in this run (autorizacion);
+// a right answer is remembered as the accepted password. The dialog is modal over `parent`.
+bool Authorize(TProgramState& state, QWidget* parent);
 
 }  // namespace kf

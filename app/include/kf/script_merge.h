@@ -1,20 +1,15 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "kf/plain_text.h"
 
 namespace kf {
 
-using TextLines = std::vector<std::string>;
-
-// Lines of a text ended by CR LF, CR or LF.
-TextLines SplitLines(std::string_view text);
-// Every line followed by CR LF.
-std::string JoinLinesCrLf(const TextLines& lines);
-
-// Leading and trailing blanks and control characters removed.
-std::string TrimControl(std::string_view text);
+// The connection page template's version code: the characters after its marker.
+inline constexpr std::size_t kVersionCodeLength = 3;
 
 // &, <, >, " and ' as character references, so a value stays one attribute value.
 std::string HtmlEscape(std::string_view value);

@@ -5,14 +5,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "kf/compress.h"
 #include "kf/http/http.h"
 #include "kf/minisign.h"
-#include "kf/script_merge.h"
+#include "kf/program_state.h"
 #include "kf/unit2.h"
 
 class QAction;
@@ -29,7 +27,8 @@ class TTzEdit;
 class TUrlLabel;
 struct TColumn;
 
-// The main window: the account list, the notes line, Connect and Edit List.
+// The main window: the account list, the notes line, Connect and Edit List. It owns the
+// program-wide state and the components that connect and update.
 class TForm1 : public QDialog {
     Q_OBJECT
   public:
@@ -93,17 +92,7 @@ class TForm1 : public QDialog {
     // The whole update check ends after this long, whatever the server sends.
     std::chrono::milliseconds UpdateDeadline = std::chrono::seconds(60);
 
-    // Program-wide state.
-    std::string AccessPassword;
-    std::string AcceptedPassword;
-    std::string IndexPath;
-    std::string PagePath;
-    std::string VersionCode;
-    std::vector<std::string> ServiceList;
-    TEntryList ArchiveEntries;
-    std::optional<TextLines> PageTemplate;
-    // Every support file expanded in this run, deleted at close.
-    std::set<std::string> ExpandedFiles;
+    TProgramState State;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

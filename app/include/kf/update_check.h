@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "kf/compress.h"
+#include "kf/minisign.h"
+#include "kf/program_state.h"
+#include "kf/stream.h"
+
+namespace kf {
+
+// The script-set update once the check is due, apart from the window it runs in (the main
+// window's actualizado drives it and keeps every failure silent).
+
+// Fetches one file of at most `limit` bytes; throws when it cannot, or when the check was
+// stopped.
+using TFetch = std::function<TMemoryStream&(const std::string& url, std::int64_t limit)>;
+
+enum class TUpdateOutcome {
+    NoAnswer,   // an error text, an unsigned or unusable archive: nothing changed
+    Current,    // the server's version code is the state's
+    Installed,  // a new, signed, usable archive replaced "data.idx"
+};
+
+// Asks the update server (the shipped addresses, or those under `base`) for the newest
+// version code. When it is another three-character code, fetches the archive and its
+// signature and puts the archive in place of "data.idx", keeping its permissions, when `key`
+// signed it and it is usable. Throws on failures.
+TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& base,
+                              const std::optional<MinisignKey>& key, TCompress& compress,
+                              const TFetch& fetch);
+
+// Copies "data.dbf" to "data.old", which is made private (0600): it holds every password.
+void BackUpTable();
+
+}  // namespace kf

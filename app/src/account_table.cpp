@@ -1,0 +1,51 @@
+#include "kf/account_table.h"
+
+#include <unistd.h>
+
+#include <QPainter>
+#include <algorithm>
+
+#include "kf/dates.h"
+#include "kf/due_rule.h"
+#include "kf/message_box.h"
+#include "kf/plain_text.h"
+#include "kf/tz_grid.h"
+
+namespace kf {
+namespace {
+
+// A name in the program folder: no folder part, nothing that ends the name early.
+bool IsPlainFileName(const std::string& name) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
+}  // namespace
+
+void SafeGo(TTzODbf& table, std::int32_t n) {
+    if (n <= 0 || n > table.RecCount())
+        table.GoTop();
+    else
+        table.Go(n);
+}
+
+bool ValidScript(TTzODbf& table, std::string& file) {
+    file = TrimControl(table.GetCField("service")) + ".sub";
+    // A service that names a path has no script: a file planted there must not get the account.
+    if (IsPlainFileName(file) && access(file.c_str(), F_OK) == 0) return true;
+    MessageBox("\"" + file + "\" submission script does not exist!", MsgIcon::Error);
+    return false;
+}
+
+void DrawDueCell(TTzGrid& grid, QPainter& canvas, const QRect& rect, const TColumn& field) {
+    TTzODbf& table = *grid.DataSource();
+    if (!IsDue(table.GetCField("days"), table.GetDField("date"), DateLib::Today())) return;
+    canvas.fillRect(rect, QColor(255, 255, 0));
+    canvas.setPen(Qt::black);
+    canvas.setClipRect(rect);
+    canvas.drawText(rect.adjusted(2, 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
+                    grid.DisplayText(field));
+}
+
+}  // namespace kf
