@@ -1,8 +1,3 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -12,7 +7,6 @@
 #include <fstream>
 
 #include "app_fixture.h"
-#include "loopback.h"
 
 namespace kf::test {
 namespace {
@@ -82,14 +76,23 @@ class BrowserTest : public AppFixture {
                        {KF_SOURCE_DIR "/tools/demo-service/demo_service.py", "--port",
                         QString::number(kDemoPort), "--record", QString::fromStdString(record_)});
         ASSERT_TRUE(service_.waitForStarted(5000));
-        for (int i = 0; i < 100 && !PortOpen(kDemoPort); ++i) QTest::qWait(50);
-        ASSERT_TRUE(PortOpen(kDemoPort)) << "demo service did not start";
+        ASSERT_TRUE(ServiceListens())
+            << "the demo service does not listen on port " << kDemoPort
+            << "; another program may hold it: " << service_.readAllStandardError().toStdString();
     }
     void TearDown() override {
         desktop_.EndBrowser();
         service_.terminate();
         service_.waitForFinished(5000);
         AppFixture::TearDown();
+    }
+
+    // Whether our own service listens on the port: it says so once it has bound it, and
+    // ends at once when another program holds the port.
+    bool ServiceListens() {
+        while (!service_.canReadLine() && service_.waitForReadyRead(10000)) {
+        }
+        return service_.readLine().startsWith("Demo service on");
     }
 
     // The logins the service received, waiting for the count to reach n.

@@ -25,11 +25,12 @@ TEST_F(StartupTest, FirstStartCreatesTableAndShowsWelcomeLater) {
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(form_->Timer1->isActive());
     EXPECT_EQ(form_->Timer1->interval(), 355);
-    QTest::qWait(150);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(form_->mensaje->isVisible());
     EXPECT_TRUE(form_->TzGrid1->isVisible());
-    QTest::qWait(400);
-    EXPECT_FALSE(form_->Timer1->isActive());
+    // The timer is driven rather than waited for: it comes due at once.
+    form_->Timer1->setInterval(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->Timer1->isActive(); }, 5000));
     EXPECT_TRUE(form_->mensaje->isVisible());
     EXPECT_FALSE(form_->TzGrid1->isVisible());
     EXPECT_FALSE(form_->TzEdit1->isVisible());

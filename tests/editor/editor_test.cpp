@@ -118,9 +118,12 @@ TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
 TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
     Tfedit& e = Open();
     EXPECT_TRUE(e.Timer1->isActive());
-    QTest::qWait(250);
+    EXPECT_EQ(e.Timer1->interval(), 400);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(boxes_.empty());
-    QTest::qWait(400);
+    // The timer is driven rather than waited for: it comes due at once.
+    e.Timer1->setInterval(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, 5000));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
               "To add a new account, click on the Add button (+) and select which service it "
@@ -128,7 +131,7 @@ TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
     EXPECT_EQ(boxes_[0].icon, MsgIcon::Information);
     EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
     EXPECT_FALSE(e.Timer1->isActive());
-    QTest::qWait(500);
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(boxes_.size(), 1u) << "once";
 }
 

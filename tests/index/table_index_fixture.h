@@ -1,28 +1,20 @@
 #pragma once
 
-// A program table with the record scrambler installed, and an error handler that records
-// what the engine reports instead of ending the process.
+// The account-table fixture with the program's table open and its record scrambler installed.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kf/dates.h"
-#include "kf/dbf.h"
+#include "account_table_fixture.h"
 #include "kf/dbf_engine.h"
 #include "ndx_checker.h"
 #include "ndx_test_support.h"
 #include "record_scrambler.h"
-#include "temp_dir.h"
 
 namespace kf::test {
 
-struct ReportedError {
-    int code;
-    std::string text;
-};
-
-class IndexTableTest : public ::testing::Test {
+class IndexTableTest : public AccountTableTest {
   public:
     // The stored texts of the key: both fields at their full width.
     static std::string Key(const std::string& service, const std::string& user) {
@@ -32,16 +24,8 @@ class IndexTableTest : public ::testing::Test {
 
   protected:
     void SetUp() override {
-        DateLib::SetCentury(true);
-        dbf::SetErrorHandler([this](int code, const std::string& text) {
-            errors.push_back({code, text});
-        });
-        table.SetDbfFields({"username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0",
-                            "date, D, 8, 0", "pw, C, 20, 0", "days, C, 3, 0", "notes, C, 200, 0"});
-        table.SetExclusive(true);
-        table.SetAutoFixRecCount(true);
-        table.SetCreateIndex(TCreateIndexType::ciNever);
-        table.SetDbfFileName(dir.file("data.dbf"));
+        AccountTableTest::SetUp();
+        SetUpAccountTable(table);
         table.SetActive(true);
         ASSERT_TRUE(table.Active());
         ASSERT_TRUE(table.SetEncrypt(EncryptProc, DecryptProc));
@@ -49,10 +33,7 @@ class IndexTableTest : public ::testing::Test {
 
     void TearDown() override {
         table.SetActive(false);
-        dbf::CloseAll();
-        dbf::SetErrorHandler(nullptr);
-        dbf::Config() = dbf::Settings{};
-        DateLib::SetCentury(false);
+        AccountTableTest::TearDown();
     }
 
     void Add(const std::string& service, const std::string& user) {
@@ -89,9 +70,7 @@ class IndexTableTest : public ::testing::Test {
         return CheckNdxFile(dir.path() / name);
     }
 
-    TempDir dir;
     TTzDbf table{"misdatos"};
-    std::vector<ReportedError> errors;
 };
 
 }  // namespace kf::test

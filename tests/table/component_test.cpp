@@ -1,12 +1,12 @@
 // The table component TTzDbf on real files.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <thread>
+#include <filesystem>
+#include <string>
 
 #include "table_fixture.h"
 
@@ -55,7 +55,7 @@ TEST_F(ComponentTest, OpensByCreatingTheProgramTable) {
 
 TEST_F(ComponentTest, AliasWithoutAComponentNameIsTheFileName) {
     TTzDbf t;
-    SetUpProgramTable(t, "accounts");
+    SetUpAccountTable(t, "accounts");
     t.SetActive(true);
     ASSERT_TRUE(t.Active());
     EXPECT_EQ(t.Area()->alias, "ACCOUNTS");
@@ -497,7 +497,7 @@ TEST_F(ComponentTest, DbfFieldsParsingRules) {
 
 TEST_F(ComponentTest, MissingFileWithoutCreateIfNotFoundFailsToOpen) {
     TTzDbf t("misdatos");
-    SetUpProgramTable(t);
+    SetUpAccountTable(t);
     t.SetCreateIfNotFound(false);
     t.SetActive(true);
     EXPECT_FALSE(t.Active());
@@ -509,7 +509,7 @@ TEST_F(ComponentTest, MissingFileWithoutCreateIfNotFoundFailsToOpen) {
 
 TEST_F(ComponentTest, FailedCreationIsReportedAtMessageLevelTwo) {
     TTzDbf t("misdatos");
-    SetUpProgramTable(t, "missing/data.dbf");
+    SetUpAccountTable(t, "missing/data.dbf");
     t.SetActive(true);
     EXPECT_FALSE(t.Active());
     EXPECT_TRUE(boxes.empty());
@@ -554,14 +554,14 @@ TEST_F(ComponentTest, WorkAreasAndAliases) {
     std::vector<std::unique_ptr<TTzDbf>> tables;
     for (int i = 0; i < dbf::kMaxWorkAreas; ++i) {
         auto t = std::make_unique<TTzDbf>("t" + std::to_string(i));
-        SetUpProgramTable(*t, "t" + std::to_string(i) + ".dbf");
+        SetUpAccountTable(*t, "t" + std::to_string(i) + ".dbf");
         t->SetActive(true);
         ASSERT_TRUE(t->Active());
         EXPECT_EQ(t->WorkAreaNumber(), i + 1);
         tables.push_back(std::move(t));
     }
     TTzDbf extra("extra");
-    SetUpProgramTable(extra, "extra.dbf");
+    SetUpAccountTable(extra, "extra.dbf");
     extra.SetActive(true);
     EXPECT_FALSE(extra.Active());
     EXPECT_EQ(LastReported().code, 220);
@@ -572,7 +572,7 @@ TEST_F(ComponentTest, WorkAreasAndAliases) {
     EXPECT_EQ(extra.WorkAreaNumber(), 5);
 
     TTzDbf twin("t0");  // same alias as the table in area 1
-    SetUpProgramTable(twin, "twin.dbf");
+    SetUpAccountTable(twin, "twin.dbf");
     extra.SetActive(false);
     twin.SetActive(true);
     EXPECT_FALSE(twin.Active());
@@ -590,7 +590,7 @@ TEST_F(ComponentTest, SecondExclusiveOpenInTheSameProcessIsRefused) {
     OpenProgramTable(first);
     AddAccount(first, "joe", "abc");
     TTzDbf second("other");
-    SetUpProgramTable(second);
+    SetUpAccountTable(second);
     second.SetActive(true);
     EXPECT_FALSE(second.Active());
     ASSERT_EQ(errors.size(), 1u);
@@ -611,7 +611,7 @@ TEST_F(ComponentTest, SecondExclusiveOpenInTheSameProcessIsRefused) {
 }
 
 TEST_F(ComponentTest, SharedOpensShareAndExclusiveWaitsForThem) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), TTzDbf::ParseDbfFields(kProgramFields)));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), TTzDbf::ParseDbfFields(kAccountFields)));
     // Two shared openers in the same process are one work area too many...
     TTzDbf a("a"), b("b");
     a.SetDbfFileName(dir.file("data.dbf"));
@@ -770,7 +770,7 @@ TEST_F(ComponentTest, ScramblerIsInstalledPerTable) {
     AddAccount(t, "joe", "abc");
     t.SetActive(false);
     // Reopened: the first record is read before the hooks are installed and stays scrambled.
-    SetUpProgramTable(t);
+    SetUpAccountTable(t);
     t.SetActive(true);
     EXPECT_NE(t.GetCField("username").substr(0, 3), "joe");
     ASSERT_TRUE(t.SetEncrypt(EncryptProc, DecryptProc));
@@ -784,50 +784,19 @@ TEST_F(ComponentTest, ScramblerIsInstalledPerTable) {
 
 // ---- Another process -----------------------------------------------------------------------
 
-// Run in a child process by the tests below (skipped otherwise): KF_TABLE_CHILD is
-// "open:<file>" (try an exclusive open, exit with the error code) or "hold:<file>:<marker>"
-// (open exclusively, create the marker file, wait to be killed).
-TEST(TableChild, Helper) {
-    const char* what = std::getenv("KF_TABLE_CHILD");
-    if (!what) GTEST_SKIP() << "only run as a child process";
-    std::string arg = what;
-    dbf::SetErrorTrapping(false);
-    DateLib::SetCentury(true);
-    TTzDbf t("child");
-    t.SetExclusive(true);
-    t.SetCreateIfNotFound(false);
-    if (arg.rfind("open:", 0) == 0) {
-        t.SetDbfFileName(arg.substr(5));
-        t.SetActive(true);
-        std::fprintf(stderr, "child: %d %s\n", dbf::LastError(), dbf::LastErrorText().c_str());
-        std::_Exit(t.Active() ? 0 : dbf::LastError() & 0xFF);
-    }
-    if (arg.rfind("hold:", 0) == 0) {
-        std::string rest = arg.substr(5);
-        auto colon = rest.find(':');
-        t.SetDbfFileName(rest.substr(0, colon));
-        t.SetActive(true);
-        if (!t.Active()) std::_Exit(100);
-        WriteFileBytes(rest.substr(colon + 1), "ready");
-        for (;;) ::pause();
-    }
-    std::_Exit(99);
-}
-
-pid_t SpawnChild(const std::string& what) {
-    std::string filter = "--gtest_filter=TableChild.Helper";
-    std::string exe = "/proc/self/exe";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e)
-        if (std::string(*e).rfind("KF_TABLE_CHILD=", 0) != 0) envStrings.emplace_back(*e);
-    envStrings.push_back("KF_TABLE_CHILD=" + what);
-    std::vector<char*> envp;
-    for (auto& s : envStrings) envp.push_back(s.data());
-    envp.push_back(nullptr);
+// Starts the table_child program with these arguments; its standard output goes to
+// `output` when one is given. The child's process id, -1 when it could not start.
+pid_t SpawnChild(const std::string& command, const std::string& file, int output = -1) {
+    std::string exe = KF_TABLE_CHILD;
+    std::string cmd = command, name = file;
+    char* argv[] = {exe.data(), cmd.data(), name.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
     pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) return -1;
-    return pid;
+    const int failed = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
 }
 
 int WaitExit(pid_t pid) {
@@ -840,13 +809,13 @@ TEST_F(ComponentTest, SecondExclusiveOpenInAnotherProcessIsRefused) {
     TTzDbf t("misdatos");
     OpenProgramTable(t);
     AddAccount(t, "joe", "abc");
-    pid_t child = SpawnChild("open:" + dir.file("data.dbf"));
+    pid_t child = SpawnChild("open", dir.file("data.dbf"));
     ASSERT_GT(child, 0);
     EXPECT_EQ(WaitExit(child), 32);  // File sharing violation
     AddAccount(t, "ann", "abc");
     EXPECT_EQ(t.RecCount(), 2);
     t.SetActive(false);
-    child = SpawnChild("open:" + dir.file("data.dbf"));
+    child = SpawnChild("open", dir.file("data.dbf"));
     EXPECT_EQ(WaitExit(child), 0);
 }
 
@@ -854,12 +823,17 @@ TEST_F(ComponentTest, LockDiesWithTheProcessThatHeldIt) {
     TTzDbf t("misdatos");
     OpenProgramTable(t);
     t.SetActive(false);
-    std::string marker = dir.file("ready");
-    pid_t child = SpawnChild("hold:" + dir.file("data.dbf") + ":" + marker);
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    pid_t child = SpawnChild("hold", dir.file("data.dbf"), pipe[1]);
+    ::close(pipe[1]);
     ASSERT_GT(child, 0);
-    for (int i = 0; i < 600 && !std::filesystem::exists(marker); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(std::filesystem::exists(marker));
+    // The child says when it holds the table; a child that ended closes the pipe.
+    char ready[6] = {};
+    const bool held = ::read(pipe[0], ready, 5) == 5 && std::string(ready) == "ready";
+    ::close(pipe[0]);
+    if (!held) ::kill(child, SIGKILL);
+    ASSERT_TRUE(held);
     t.SetActive(true);
     EXPECT_FALSE(t.Active());
     EXPECT_EQ(LastReported().code, 32);

@@ -12,7 +12,7 @@ class CorruptTest : public TableTest {
     void SetUp() override {
         TableTest::SetUp();
         dbf::SetErrorTrapping(false);
-        EXPECT_TRUE(dbf::CreateTable(dir.file("good.dbf"), TTzDbf::ParseDbfFields(kProgramFields)));
+        EXPECT_TRUE(dbf::CreateTable(dir.file("good.dbf"), TTzDbf::ParseDbfFields(kAccountFields)));
         good = Bytes("good.dbf");
     }
 

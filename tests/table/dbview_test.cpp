@@ -81,7 +81,7 @@ TEST_F(DbviewTest, ShowsTheSevenFieldsAndTheDeletionFlags) {
 
 TEST_F(DbviewTest, UnscrambledTableShowsItsData) {
     TTzDbf t("plain");
-    SetUpProgramTable(t, "plain.dbf");
+    SetUpAccountTable(t, "plain.dbf");
     t.SetActive(true);
     AddAccount(t, "joe", "hotmail", "12/31/2001");
     t.SetActive(false);

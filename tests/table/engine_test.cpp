@@ -14,7 +14,7 @@ namespace {
 using dbf::FieldSpec;
 
 std::vector<FieldSpec> ProgramSpecs() {
-    return TTzDbf::ParseDbfFields(kProgramFields);
+    return TTzDbf::ParseDbfFields(kAccountFields);
 }
 
 class EngineTest : public TableTest {
@@ -170,7 +170,7 @@ TEST_F(EngineTest, KilledAppendThenNormalCloseLeavesTheCountOfTheRecordsOnDisk) 
     const pid_t child = fork();
     if (child == 0) {
         TTzDbf t("misdatos");
-        SetUpProgramTable(t);
+        SetUpAccountTable(t);
         t.SetActive(true);
         t.SetEncrypt(EncryptProc, DecryptProc);
         t.ClearRecord();

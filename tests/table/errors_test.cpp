@@ -128,7 +128,7 @@ void UnknownFieldAfterAppending(const std::string& file) {
     dbf::SetMessageBoxHook(nullptr);  // written to standard error
     DateLib::SetCentury(true);
     TTzDbf t("misdatos");
-    t.SetDbfFields(kProgramFields);
+    t.SetDbfFields(kAccountFields);
     t.SetExclusive(true);
     t.SetDbfFileName(file);
     t.SetActive(true);

@@ -1,8 +1,7 @@
 #pragma once
 
-// Shared set-up of the table tests: a temporary folder, a fixed "today", the century switch
-// on as the program sets it, and an installed error handler and message-box hook that record
-// what the engine reports instead of ending the process.
+// Shared set-up of the table tests: the account-table fixture with the program's table opened
+// and scrambled, and the bytes of its files.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,69 +9,18 @@
 #include <utility>
 #include <vector>
 
-#include "kf/dates.h"
-#include "kf/dbf.h"
+#include "account_table_fixture.h"
 #include "kf/dbf_engine.h"
 #include "kf/random.h"
 #include "record_scrambler.h"
-#include "temp_dir.h"
 
 namespace kf::test {
 
-inline const std::vector<std::string> kProgramFields = {
-    "username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0", "date, D, 8, 0",
-    "pw, C, 20, 0",       "days, C, 3, 0",      "notes, C, 200, 0"};
-
-inline constexpr Date kToday{std::chrono::year{2024}, std::chrono::month{3}, std::chrono::day{15}};
-
-struct EngineError {
-    int code;
-    std::string text;
-};
-
-struct Box {
-    std::string title;
-    std::string text;
-};
-
-class TableTest : public ::testing::Test {
+class TableTest : public AccountTableTest {
   protected:
-    void SetUp() override {
-        DateLib::SetTodayForTesting(kToday);
-        DateLib::SetCentury(true);
-        dbf::SetErrorTrapping(true);
-        dbf::SetErrorHandler([this](int code, const std::string& text) {
-            errors.push_back({code, text});
-        });
-        dbf::SetMessageBoxHook(
-            [this](const std::string& title, const std::string& text, dbf::MessageButtons) {
-                boxes.push_back({title, text});
-                return boxAnswer;
-            });
-    }
-
-    void TearDown() override {
-        dbf::CloseAll();
-        dbf::SetErrorHandler(nullptr);
-        dbf::SetMessageBoxHook(nullptr);
-        dbf::SetErrorTrapping(true);
-        dbf::Config() = dbf::Settings{};
-        DateLib::SetTodayForTesting(std::nullopt);
-        DateLib::SetCentury(false);
-    }
-
-    // The program's component settings on a table file in the temporary folder.
-    void SetUpProgramTable(TTzDbf& t, const std::string& name = "data.dbf") {
-        t.SetDbfFields(kProgramFields);
-        t.SetExclusive(true);
-        t.SetAutoFixRecCount(true);
-        t.SetCreateIndex(TCreateIndexType::ciNever);
-        t.SetDbfFileName(dir.file(name));
-    }
-
     // Opens the program's table and installs the record scrambler.
     void OpenProgramTable(TTzDbf& t, const std::string& name = "data.dbf") {
-        SetUpProgramTable(t, name);
+        SetUpAccountTable(t, name);
         t.SetActive(true);
         ASSERT_TRUE(t.Active());
         ASSERT_TRUE(t.SetEncrypt(EncryptProc, DecryptProc));
@@ -123,16 +71,6 @@ class TableTest : public ::testing::Test {
     static unsigned U16At(const std::string& s, std::size_t at) {
         return static_cast<std::uint8_t>(s[at]) | (static_cast<std::uint8_t>(s[at + 1]) << 8);
     }
-
-    const EngineError& LastReported() {
-        static const EngineError none{0, ""};
-        return errors.empty() ? none : errors.back();
-    }
-
-    TempDir dir;
-    std::vector<EngineError> errors;
-    std::vector<Box> boxes;
-    bool boxAnswer = true;
 };
 
 }  // namespace kf::test

@@ -5,31 +5,25 @@
 
 #include <gtest/gtest.h>
 
-#include "kf/dates.h"
-#include "kf/dbf.h"
-#include "temp_dir.h"
+#include "account_table_fixture.h"
 
 namespace kf::test {
 
-// An open account table in a temporary folder with the given (username, service, notes).
-class TableFixture : public ::testing::Test {
+// An open account table in a temporary folder with the given (username, service, notes); the
+// engine must report no error.
+class TableFixture : public AccountTableTest {
   protected:
     struct Row {
         std::string username, service, notes;
     };
     void SetUp() override {
-        dbf::SetErrorHandler([](int code, const std::string& text) {
-            ADD_FAILURE() << "engine error " << code << ": " << text;
-        });
-        DateLib::SetCentury(true);
-        table_.SetExclusive(true);
-        table_.SetDbfFields({"username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0",
-                             "date, D, 8, 0", "notes, C, 200, 0"});
-        table_.SetDbfFileName(dir_.file("data.dbf"));
+        AccountTableTest::SetUp();
+        SetUpAccountTable(table_);
     }
     void TearDown() override {
         table_.SetActive(false);
-        dbf::SetErrorHandler(nullptr);
+        EXPECT_TRUE(errors.empty()) << ReportedErrors();
+        AccountTableTest::TearDown();
     }
     void Open(const std::vector<Row>& rows) {
         table_.SetActive(true);
@@ -42,7 +36,6 @@ class TableFixture : public ::testing::Test {
         }
         table_.GoTop();
     }
-    TempDir dir_;
     TTzDbf table_{"accounts"};
 };
 
