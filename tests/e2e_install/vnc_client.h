@@ -34,7 +34,6 @@ class VncClient {
 
 // Keysyms the tests type.
 inline constexpr std::uint32_t kKeyReturn = 0xff0d;
-inline constexpr std::uint32_t kKeyEscape = 0xff1b;
 inline constexpr std::uint32_t kKeyAlt = 0xffe9;
 
 // A free loopback port for a server to listen on.
