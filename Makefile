@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # Debian 12 packages the build, the tests and the benchmarks need.
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    qt6-base-dev libgl-dev zlib1g-dev \
+    qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign \
     dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
     clang libclang-rt-14-dev
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)

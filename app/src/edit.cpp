@@ -19,6 +19,7 @@
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
 #include "kf/window_style.h"
+#include "kf/windows1252_edit.h"
 
 namespace kf {
 namespace {
@@ -92,6 +93,7 @@ void Tfedit::CreateControls() {
     pass = new QLineEdit(this);
     pass->setGeometry(330, 7, 104, 21);
     pass->setMaxLength(20);
+    KeepToWindows1252(pass);
     SetHelpContext(pass, 12);
 
     Setb = new QPushButton("&Set", this);
@@ -163,7 +165,7 @@ void Tfedit::Timer1Timer() {
 }
 
 void Tfedit::agrega() {
-    actualizagrilla();
+    if (!actualizagrilla()) return;
     TTzDbf& table = Table();
     table.ClearRecord();
     table.Append();
@@ -201,8 +203,8 @@ void Tfedit::controlsClick(TToolbarButton97* sender) {
     if (sender == bcancel) {
         // Undo: read the account back as stored, dropping what was typed since.
         owner_.SafeGo(static_cast<std::int32_t>(table.RecNo()));
-    } else {
-        actualizagrilla();
+    } else if (!actualizagrilla()) {
+        return;
     }
     if (sender == bfirst) table.GoTop();
     if (sender == blast) table.GoBottom();
@@ -223,14 +225,16 @@ void Tfedit::EditScript() {
 }
 
 void Tfedit::SetbClick() {
-    owner_.AccessPassword = TrimControl(pass->text().toLatin1().toStdString());
+    const std::optional<std::string> typed = StorableText(pass->text());
+    if (!typed) return;
+    owner_.AccessPassword = TrimControl(*typed);
     owner_.AcceptedPassword = owner_.AccessPassword;
 }
 
-void Tfedit::saverec() {
+bool Tfedit::saverec() {
     TTzDbf& table = Table();
     const auto n = static_cast<std::int32_t>(table.RecNo());
-    actualizagrilla();
+    if (!actualizagrilla()) return false;
     table.SuspendLinks();
     table.GoTop();
     if (table.RecCount() == 0 && !owner_.AccessPassword.empty()) {
@@ -241,28 +245,31 @@ void Tfedit::saverec() {
     if (table.RecCount() > 0) table.Replace();
     owner_.SafeGo(n);
     table.ResumeLinks();
+    return true;
 }
 
 // The grid's cell edit and the notes typed into the record image are written to the
-// current account.
-void Tfedit::actualizagrilla() {
-    TzGrid1->PostEdit();
+// current account; false when the grid keeps an edit it cannot store.
+bool Tfedit::actualizagrilla() {
+    if (!TzGrid1->PostEdit()) return false;
     TTzDbf& table = Table();
     if (table.RecNo() >= 1 && table.RecNo() <= table.RecCount()) table.Replace();
+    return true;
 }
 
-void Tfedit::FormClose() {
-    saverec();
+bool Tfedit::FormClose() {
+    return saverec();
 }
 
 void Tfedit::paintEvent(QPaintEvent*) {
     owner_.FormPaint(this);
 }
 
+// A cell edit that cannot be stored keeps the window open, with the cell.
 void Tfedit::done(int result) {
     if (!closed_) {
+        if (!FormClose()) return;
         closed_ = true;
-        FormClose();
     }
     QDialog::done(result);
 }

@@ -16,13 +16,14 @@
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
-#include "kf/process_guard.h"
 #include "kf/program_dir.h"
-#include "kf/temp_folder.h"
+#include "kf/run_folder.h"
+#include "kf/script_set_names.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
 #include "kf/url_label.h"
 #include "kf/window_style.h"
+#include "kf/windows1252.h"
 #include "record_scrambler.h"
 
 namespace kf {
@@ -122,13 +123,15 @@ void TForm1::SetUpCompress() {
     Compress1.SetExceptionOnFileError(false);
     Compress1.SetCheckSpaceBeforeExpand(false);
     Compress1.SetKey(kArchiveKey);
-    // Entries must land inside the private temporary folder and nowhere else.
+    // Entries must land inside the private temporary folder and nowhere else, and never on
+    // the program's own files there.
     Compress1.OnCheckFile = [this](std::string& path, TCProcessMode) {
         const std::string folder = CleanPath(GetTempDir()) + "/";
         const std::string normal = CleanPath(path);
         const bool inside = normal.size() > folder.size() && normal.rfind(folder, 0) == 0 &&
                             normal.find('/', folder.size()) == std::string::npos;
-        if (!inside) path.clear();
+        if (!inside || IsProgramTempFile(std::string_view(normal).substr(folder.size())))
+            path.clear();
     };
 }
 
@@ -139,7 +142,7 @@ bool TForm1::FormCreate() {
     std::string temp;
     try {
         temp = GetTempDir();
-    } catch (const ETempFolderUnsafe& e) {
+    } catch (const Exception& e) {
         MessageBox(e.message() + "\r\n" + kMustClose, MsgIcon::Error);
         return false;
     }
@@ -147,14 +150,13 @@ bool TForm1::FormCreate() {
     table.SetDbfFileName("data.dbf");
     table.SetActive(true);
     table.SetEncrypt(EncryptProc, DecryptProc);
-    IndexPath = temp + "index.ndx";
+    IndexPath = temp + std::string(kIndexFileName);
     table.IndexOn("service + username", IndexPath);
     table.GoTop();
     AccessPassword = TrimControl(table.GetCField("pw"));
     AcceptedPassword.clear();
-    PagePath = temp + "signup.html";
-    GuardSecretFile(PagePath);
-    setWindowTitle(QString::fromLatin1(ApplicationTitle().c_str()));
+    PagePath = temp + std::string(kPageFileName);
+    setWindowTitle(FromWindows1252(ApplicationTitle()));
     HelpFile::SetFileName(ProgramDir() + "help.hlp");
     TzGrid1->SetDataSource(&table);
     TzEdit1->SetDataSource(&table, "notes");
@@ -179,7 +181,7 @@ bool TForm1::abrelistserv() {
 }
 
 std::string TForm1::GetTempDir() {
-    return PrivateTempFolder();
+    return RunFolder();
 }
 
 void TForm1::SafeGo(std::int32_t n) {
@@ -234,6 +236,7 @@ void TForm1::FormClose() {
     PageTemplate.reset();
     dmod.misdatos.SetActive(false);
     if (!IndexPath.empty()) std::remove(IndexPath.c_str());
+    RemoveRunFolder();
 }
 
 void TForm1::deletesignup() {
@@ -249,8 +252,9 @@ void TForm1::deletesignup() {
 bool TForm1::autorizacion() {
     if (AccessPassword.empty() || AcceptedPassword == AccessPassword) return true;
     TPasswordDlg dialog(this);
+    // Compared as typed: a character the table cannot hold never matches.
     const bool accepted = dialog.exec() == QDialog::Accepted &&
-                          dialog.Password->text().toLatin1().toStdString() == AccessPassword;
+                          dialog.Password->text() == FromWindows1252(AccessPassword);
     if (accepted) AcceptedPassword = AccessPassword;
     return accepted;
 }
@@ -261,7 +265,7 @@ void TForm1::editbuttonClick() {
     TzEdit1->show();
     mensaje->hide();
     Tfedit fedit(*this);
-    fedit.pass->setText(QString::fromLatin1(AccessPassword.c_str()));
+    fedit.pass->setText(FromWindows1252(AccessPassword));
     fedit.exec();
 }
 

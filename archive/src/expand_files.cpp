@@ -46,7 +46,7 @@ bool TCompress::ExpandOneFile(TFileStream& archive, const TFileHeader& entry,
         throw;
     } catch (...) {
         out.reset();
-        ApplyAttributes(path, entry.attributes);
+        std::remove(path.c_str());
         throw;
     }
     StampFileTime(*out, entry.fileDate);

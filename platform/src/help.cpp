@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "kf/windows1252.h"
+
 namespace kf {
 namespace {
 
@@ -37,8 +39,8 @@ class HelpWindow : public QDialog {
     }
     void Show(const HelpTopic& topic) {
         context_ = topic.context;
-        setWindowTitle(QString::fromLatin1(topic.title.c_str()));
-        browser_->setHtml(QString::fromLatin1(topic.html.c_str()));
+        setWindowTitle(FromWindows1252(topic.title));
+        browser_->setHtml(FromWindows1252(topic.html));
         show();
         raise();
     }
@@ -82,15 +84,15 @@ std::string HelpFile::FileName() {
 std::optional<HelpTopic> HelpFile::Find(const std::string& context) {
     QFile file(QString::fromLocal8Bit(FileNameStore().c_str()));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QString text = QString::fromLatin1(file.readAll());
+    const QString text = FromWindows1252(file.readAll().toStdString());
     static const QRegularExpression topic(
         R"re(<topic\s+context="([^"]*)"\s+title="([^"]*)"\s*>(.*?)</topic>)re",
         QRegularExpression::DotMatchesEverythingOption);
     for (auto it = topic.globalMatch(text); it.hasNext();) {
         auto match = it.next();
         if (match.captured(1).toStdString() == context)
-            return HelpTopic{context, match.captured(2).toLatin1().toStdString(),
-                             match.captured(3).toLatin1().toStdString()};
+            return HelpTopic{context, ToWindows1252(match.captured(2)),
+                             ToWindows1252(match.captured(3))};
     }
     return std::nullopt;
 }

@@ -182,6 +182,7 @@ void SetupDialog::runInstall() {
     barVisible_ = true;
     target = WithSeparator(target);
     CreateFolderChain(target);
+    RemoveOthersWrite(target);
     std::error_code ec;
     if (std::filesystem::equivalent(target, sourceFolder_, ec)) throw EInstallIntoSource(target);
     copyPayload(target);
@@ -214,6 +215,7 @@ void SetupDialog::copyPayload(const std::string& target) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const std::string& name = payload_[k - 1];
         CopyFile(sourceFolder_ + name, target + name);
+        RemoveOthersWrite(target + name);
         barRight_ = static_cast<int>(std::lround(kBarLeft + step * static_cast<double>(k)));
         update(QRect(0, 0, 500, 500));
     }

@@ -64,7 +64,13 @@ void CreateFolderChain(const std::string& folder) {
     std::error_code ec;
     if (path.string().size() <= 1 || fs::is_directory(path, ec)) return;
     if (path.parent_path() != path) CreateFolderChain(path.parent_path().string());
-    fs::create_directory(path, ec);
+    if (fs::create_directory(path, ec)) RemoveOthersWrite(path.string());
+}
+
+void RemoveOthersWrite(const std::string& path) {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
 }
 
 }  // namespace kf

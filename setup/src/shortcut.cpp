@@ -47,6 +47,7 @@ void WriteUninstFile(const std::string& path, const std::string& groupFolder,
                      const std::string& installFolder) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << groupFolder << "\r\n" << installFolder << "\r\n" << installFolder << "\r\n";
+    RemoveOthersWrite(path);
 }
 
 void WriteDesktopEntry(const std::string& path, const std::string& name,
@@ -58,6 +59,7 @@ void WriteDesktopEntry(const std::string& path, const std::string& name,
         << "Exec=" << ExecArgument(targetFile) << "\n"
         << "Path=" << EntryString(FolderOf(targetFile)) << "\n"
         << "Terminal=false\n";
+    RemoveOthersWrite(path);
 }
 
 void CreateShortcut(const std::string& targetFile, const std::string& name,

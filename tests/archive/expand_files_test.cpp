@@ -177,7 +177,7 @@ TEST_F(ExpandFilesTest, LockedEntryWithoutKeyLeavesNoFile) {
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"a.txt", "locked.bin"}));
 }
 
-TEST_F(ExpandFilesTest, OtherFailuresKeepThePartlyWrittenFile) {
+TEST_F(ExpandFilesTest, OtherFailuresLeaveNoPartlyWrittenFile) {
     compress_.OnExpand = [](TStream& dest, TStream& source, std::int32_t n, std::int32_t,
                             const std::string&, std::uint32_t& checksum) {
         std::string data(static_cast<std::size_t>(n), '\0');
@@ -188,7 +188,7 @@ TEST_F(ExpandFilesTest, OtherFailuresKeepThePartlyWrittenFile) {
     std::string bytes =
         ArchiveBytes().Add({.name = "c.bin", .data = "partial", .method = kMethodCUS}).Bytes();
     EXPECT_THROW(compress_.ExpandFiles(Archive(bytes), nullptr), EBadChecksum);
-    EXPECT_EQ(Read("c.bin"), "partial");
+    EXPECT_FALSE(fs::exists(Out("c.bin")));
 }
 
 TEST_F(ExpandFilesTest, FilesGetTheEntrysTimeAndReadOnlyBit) {

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -94,6 +96,38 @@ TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
     EXPECT_EQ(dialog->barRight(), 330);
     // Setup's own folder is tidied only when setup ends.
     EXPECT_TRUE(fs::exists(SetupFolder() + "keyfarer.exe"));
+}
+
+// Under any umask, and over files and folders others could write: what setup installs only
+// its owner may change, and the accounts already there stay as they are.
+TEST_F(SetupDialogTest, InstallsNothingOthersCanWriteAndLeavesTheAccountsAlone) {
+    const std::string target = Dir("open/Keyfarer");
+    fs::create_directories(target);
+    fs::permissions(target, fs::perms::all);
+    WriteFileBytes(target + "a.sub", "planted");
+    fs::permissions(target + "a.sub", fs::perms::all);
+    const std::string accounts = "the scrambled accounts";
+    WriteFileBytes(target + "data.dbf", accounts);
+    fs::permissions(target + "data.dbf", fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& [name, bytes] : payload_)
+        fs::permissions(SetupFolder() + name, fs::perms::all);
+    const mode_t old = ::umask(0);
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, target);
+    ::umask(old);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kInstalledText);
+
+    const auto writableByOthers = fs::perms::group_write | fs::perms::others_write;
+    std::vector<fs::path> installed = {target, Dir("home/data") + "applications", Group()};
+    for (const auto& entry : fs::directory_iterator(target)) installed.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(Group())) installed.push_back(entry.path());
+    for (const fs::path& path : installed)
+        EXPECT_EQ(fs::status(path).permissions() & writableByOthers, fs::perms::none) << path;
+    EXPECT_EQ(ReadFileBytes(target + "a.sub"), "<form>a</form>");
+    EXPECT_EQ(ReadFileBytes(target + "data.dbf"), accounts);
+    EXPECT_EQ(fs::status(target + "data.dbf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SetupDialogTest, AnsweringYesStartsTheInstalledProgram) {

@@ -9,6 +9,9 @@
 #include <algorithm>
 
 #include "kf/dates.h"
+#include "kf/message_box.h"
+#include "kf/windows1252.h"
+#include "kf/windows1252_edit.h"
 
 namespace kf {
 namespace {
@@ -83,6 +86,13 @@ bool HasDigit(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// An empty date or a real calendar date; anything else is refused with a message.
+bool AcceptableDate(const std::string& text) {
+    if (!HasDigit(text) || DateLib::IsValid(text)) return true;
+    MessageBox("'" + text + "' is not a valid date", MsgIcon::Error);
+    return false;
+}
+
 }  // namespace
 
 TTzGrid::TTzGrid(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -155,7 +165,7 @@ int TTzGrid::SelectedRow() {
 }
 
 void TTzGrid::SelectRow(int row) {
-    PostEdit();
+    if (!PostEdit()) return;
     EnsureRows();
     if (rows_.empty()) return;
     row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
@@ -221,7 +231,7 @@ QString TTzGrid::DisplayText(const TColumn& column) {
         text = table_->GetCField(column.field);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return QString::fromLatin1(text.c_str());
+    return FromWindows1252(text);
 }
 
 void TTzGrid::paintEvent(QPaintEvent*) {
@@ -258,7 +268,7 @@ void TTzGrid::PaintTitles(QPainter& painter) {
         painter.setPen(kLineColour);
         painter.drawLine(r.right() + 1, 0, r.right() + 1, viewport()->height());
         painter.setPen(palette().buttonText().color());
-        painter.drawText(r, Qt::AlignCenter, QString::fromLatin1(columns_[c].title.c_str()));
+        painter.drawText(r, Qt::AlignCenter, FromWindows1252(columns_[c].title));
     }
 }
 
@@ -290,6 +300,8 @@ void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
 }
 
 void TTzGrid::mousePressEvent(QMouseEvent* event) {
+    // The edit belongs to its own cell: it ends before another cell is chosen.
+    if (!PostEdit()) return;
     setFocus();
     const int row = RowAt(event->position().toPoint().y());
     const int column = ColumnAt(event->position().toPoint().x());
@@ -331,7 +343,7 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Tab: {
-            PostEdit();
+            if (!PostEdit()) return;
             const int step = event->key() == Qt::Key_Left ? -1 : 1;
             editColumn_ = std::clamp(editColumn_ + step, 0, static_cast<int>(columns_.size()) - 1);
             viewport()->update();
@@ -340,7 +352,10 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_F2:
-            if (editor_) return PostEdit();
+            if (editor_) {
+                PostEdit();
+                return;
+            }
             if (editing_ && RowCount() > 0 && !columns_[editColumn_].readOnly)
                 return BeginEdit(editColumn_, {}, false);
             break;
@@ -355,15 +370,20 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
 
 void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     if (SelectedRow() < 0) return;
+    // The key that starts an edit is refused like any other typed one.
+    if (replace && !StorableText(initial)) return;
     MakeRowVisible(SelectedRow());
     editColumn_ = column;
     auto* editor = new CellEditor(viewport(), this);
     dbf::WorkArea* area = table_->Area();
     const int index = area->FindField(columns_[column].field);
-    if (index >= 0 && area->fields[index].type == 'D')
+    // A date takes digits only; a validator would not work with the mask anyway.
+    if (index >= 0 && area->fields[index].type == 'D') {
         editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
-    else if (index >= 0)
+    } else if (index >= 0) {
         editor->setMaxLength(area->fields[index].length);
+        KeepToWindows1252(editor);
+    }
     editor->setFrame(false);
     editor->setGeometry(CellRect(SelectedRow(), column));
     editor->setText(replace ? initial : DisplayText(columns_[column]));
@@ -373,22 +393,33 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     editor_ = editor;
 }
 
-void TTzGrid::PostEdit() {
-    if (!editor_) return;
-    const std::string text = editor_->text().toLatin1().toStdString();
+bool TTzGrid::PostEdit() {
+    if (!editor_) return true;
     const TColumn& column = columns_[editColumn_];
+    const std::optional<std::string> text = StorableText(editor_->text());
+    if (!text || (IsDateColumn(column) && !AcceptableDate(*text))) {
+        editor_->setFocus();
+        return false;
+    }
     editor_->deleteLater();
     editor_ = nullptr;
     setFocus();
     dbf::WorkArea* area = table_->Area();
-    if (!area || area->recNo < 1 || area->recNo > area->recCount) return;
+    if (!area || area->recNo < 1 || area->recNo > area->recCount) return true;
     const int index = area->FindField(column.field);
-    if (index < 0) return;
+    if (index < 0) return true;
     if (area->fields[index].type == 'D')
-        table_->SetDField(column.field, text);
+        table_->SetDField(column.field, *text);
     else
-        table_->SetCField(column.field, text);
+        table_->SetCField(column.field, *text);
     table_->Replace();
+    return true;
+}
+
+bool TTzGrid::IsDateColumn(const TColumn& column) const {
+    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
+    const int index = area ? area->FindField(column.field) : -1;
+    return index >= 0 && area->fields[index].type == 'D';
 }
 
 void TTzGrid::CancelEdit() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "kf/compress.h"
 #include "kf/http/http.h"
+#include "kf/minisign.h"
 #include "kf/script_merge.h"
 #include "kf/unit2.h"
 
@@ -74,6 +76,11 @@ class TForm1 : public QDialog {
     TagHTTP baja;
     // The update server's base address given at start-up; empty for the shipped addresses.
     std::string UpdateBase;
+    // The key downloaded script sets must be signed with, chosen at start-up; none trusts
+    // no download.
+    std::optional<MinisignKey> UpdateKey;
+    // The whole update check ends after this long, whatever the server sends.
+    std::chrono::milliseconds UpdateDeadline = std::chrono::seconds(60);
 
     // Program-wide state.
     std::string AccessPassword;
@@ -97,6 +104,10 @@ class TForm1 : public QDialog {
     void SetUpBaja();
     void WritePage(const TextLines& lines);
     bool closed_ = false;
+    // A check that failed is not tried again in this run.
+    bool updateFailed_ = false;
+    // The window was asked to close while the update check ran.
+    bool closeRequested_ = false;
 };
 
 }  // namespace kf

@@ -18,6 +18,12 @@ std::string DefaultInstallFolder();
 std::string StartMenuFolder();
 
 // Creates the folder and every missing parent; failures show later, when the folder is used.
+// The folders it makes are writable by their owner alone.
 void CreateFolderChain(const std::string& folder);
+
+// Takes the write permission from the group and from others: what setup installs only its
+// owner may change (a script planted among the installed ones would receive passwords).
+// Failures are ignored.
+void RemoveOthersWrite(const std::string& path);
 
 }  // namespace kf

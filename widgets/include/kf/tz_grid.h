@@ -55,8 +55,10 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int SelectedRow();
     void SelectRow(int row);
 
-    // Ends the edit in progress: its text goes into the record, which is written.
-    void PostEdit();
+    // Ends the edit in progress: its text goes into the record, which is written. Text the
+    // field cannot hold (a character outside the code page, an impossible date) is refused
+    // with a message and the edit stays open: then the result is false.
+    bool PostEdit();
 
   signals:
     void doubleClicked();
@@ -85,6 +87,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void PaintTitles(QPainter& painter);
     void PaintRow(QPainter& painter, int row, int y, bool current);
     void BeginEdit(int column, const QString& initial, bool replace);
+    bool IsDateColumn(const TColumn& column) const;
     void CancelEdit();
 
     TTzODbf* table_ = nullptr;
