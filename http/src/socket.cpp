@@ -22,8 +22,8 @@ namespace kf {
 namespace {
 
 constexpr std::size_t kLineBuffer = 1024;
-// Body reads ask for this much at a time: few calls, and the block stays in the cache.
-constexpr std::size_t kBodyBlock = std::size_t{256} << 10;
+// Body reads ask for this much at a time: few calls, and each takes all that has arrived.
+constexpr std::size_t kBodyBlock = std::size_t{1} << 20;
 constexpr auto kPumpInterval = std::chrono::microseconds(500);
 
 // Rounds numerator / denominator to the nearest integer, halves to even.
