@@ -1,5 +1,6 @@
 #include "kf/edit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +11,7 @@
 
 #include "edit_glyphs.h"
 #include "edit_script_editor.h"
+#include "kf/classic_font.h"
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/script_merge.h"
@@ -53,7 +55,7 @@ Tfedit::Tfedit(TForm1& owner) : QDialog(&owner), owner_(owner) {
     MakeFixedDialog(this, 488, 288, true);
     // Where the classic face is missing, one of its width keeps "Password:" clear of its box.
     QFont face = font();
-    face.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    face.setFamilies(ClassicSansSerifFamilies());
     setFont(face);
     CreateToolbar();
     CreateControls();
@@ -119,7 +121,7 @@ void Tfedit::CreateControls() {
                          {"Password", "password", 100, false},
                          {"Service", "service", 100, true},
                          {"Date", "date", 74, false},
-                         {"Days", "days", 64, false}});
+                         {"Days", "days", 0, false}});
     TzGrid1->SetEditing(true);
     TzGrid1->SetDataSource(&table);
     TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -263,6 +265,12 @@ bool Tfedit::FormClose() {
 
 void Tfedit::paintEvent(QPaintEvent*) {
     owner_.FormPaint(this);
+}
+
+void Tfedit::keyPressEvent(QKeyEvent* event) {
+    // No Cancel button: Escape only ends a cell edit, which the grid does itself.
+    if (event->matches(QKeySequence::Cancel)) return;
+    QDialog::keyPressEvent(event);
 }
 
 // A cell edit that cannot be stored keeps the window open, with the cell.

@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -64,6 +66,7 @@ void TForm1::CreateControls() {
     TzGrid1->setGeometry(8, 8, 324, 169);
     TzGrid1->SetColumns({{"User Name", "username", 166, true}, {"Service", "service", 125, true}});
     TzGrid1->SetEditing(false);
+    TzGrid1->SetHideDeleted(true);
     TzGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TzGrid1->OnDrawDataCell = [this](TTzGrid& grid, QPainter& canvas, const QRect& rect,
                                      const TColumn& field) {
@@ -71,6 +74,7 @@ void TForm1::CreateControls() {
     };
     QObject::connect(TzGrid1, &TTzGrid::doubleClicked, this, [this] { connect(); });
     SetHelpContext(TzGrid1, 1);
+    CreateGridMenu();
 
     TzEdit1 = new TTzEdit(this);
     TzEdit1->setGeometry(8, 181, 324, 19);
@@ -105,7 +109,13 @@ void TForm1::CreateControls() {
     UrlLabel1->setGeometry(95, 247, 152, 13);
     UrlLabel1->setText("Morvale Software");
     UrlLabel1->setAlignment(Qt::AlignCenter);
-    UrlLabel1->setStyleSheet("color: yellow; font-weight: bold; background: transparent;");
+    // Palette and font, not a style sheet: a style sheet would reach the label's tooltip too.
+    QPalette yellow = UrlLabel1->palette();
+    yellow.setColor(QPalette::WindowText, Qt::yellow);
+    UrlLabel1->setPalette(yellow);
+    QFont bold = UrlLabel1->font();
+    bold.setBold(true);
+    UrlLabel1->setFont(bold);
     UrlLabel1->setToolTip("Click to connect with Morvale website");
     UrlLabel1->SetUrl(kMakerSite);
 
@@ -116,6 +126,23 @@ void TForm1::CreateControls() {
     setTabOrder(TzGrid1, TzEdit1);
     setTabOrder(TzEdit1, editbutton);
     setTabOrder(editbutton, save);
+}
+
+// Title bars on X11 have no help button: the grid's menu is the mouse's way into help.
+void TForm1::CreateGridMenu() {
+    GridMenu = new QMenu(this);
+    QAction* connectItem = GridMenu->addAction("&Connect");
+    QObject::connect(connectItem, &QAction::triggered, this, [this] { connect(); });
+    GridMenu->setDefaultAction(connectItem);
+    QObject::connect(GridMenu->addAction("&Edit List"), &QAction::triggered, this,
+                     [this] { editbuttonClick(); });
+    GridMenu->addSeparator();
+    QObject::connect(GridMenu->addAction("&Help\tF1"), &QAction::triggered, this,
+                     [] { HelpFile::ShowTopic("IDH_0"); });
+    TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The right button's press has already selected the row under it.
+    QObject::connect(TzGrid1, &QWidget::customContextMenuRequested, this,
+                     [this](QPoint at) { GridMenu->popup(TzGrid1->viewport()->mapToGlobal(at)); });
 }
 
 void TForm1::SetUpCompress() {
@@ -159,6 +186,7 @@ bool TForm1::FormCreate() {
     setWindowTitle(FromWindows1252(ApplicationTitle()));
     HelpFile::SetFileName(ProgramDir() + "help.hlp");
     TzGrid1->SetDataSource(&table);
+    TzGrid1->SelectShownRow();
     TzEdit1->SetDataSource(&table, "notes");
     SetUpCompress();
     if (!abrelistserv()) return false;
@@ -220,6 +248,12 @@ void TForm1::paintEvent(QPaintEvent*) {
     FormPaint(this);
 }
 
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // The main window has no Cancel button: Escape must not end the program.
+    if (event->matches(QKeySequence::Cancel)) return;
+    QDialog::keyPressEvent(event);
+}
+
 void TForm1::done(int result) {
     FormClose();
     QDialog::done(result);
@@ -267,6 +301,8 @@ void TForm1::editbuttonClick() {
     Tfedit fedit(*this);
     fedit.pass->setText(FromWindows1252(AccessPassword));
     fedit.exec();
+    // The editor may leave a deleted account current, which this grid does not show.
+    TzGrid1->SelectShownRow();
 }
 
 }  // namespace kf

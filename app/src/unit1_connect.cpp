@@ -42,7 +42,8 @@ std::string ReadWholeFile(const std::string& name) {
 void TForm1::connect() {
     if (!autorizacion()) return;
     TTzDbf& table = dmod.misdatos;
-    if (table.RecCount() < 1) {
+    // A deleted account is not listed; when it is current, no listed one is left.
+    if (table.RecCount() < 1 || table.Deleted()) {
         MessageBox("There are no records in database!", MsgIcon::Error);
         return;
     }

@@ -1,5 +1,6 @@
 #include "kf/help.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
@@ -41,12 +42,39 @@ class HelpWindow : public QDialog {
         context_ = topic.context;
         setWindowTitle(FromWindows1252(topic.title));
         browser_->setHtml(FromWindows1252(topic.html));
+        Follow(QApplication::activeModalWidget());
         show();
         raise();
+        activateWindow();
     }
     const std::string& Context() const { return context_; }
 
+  protected:
+    // When the modal window it belongs to closes, help stays open for the window below; a
+    // window minimised by the desktop is hidden too, but stays modal.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched == parentWidget()) {
+            const bool shown = isVisible();
+            Follow(QApplication::activeModalWidget());
+            if (shown) show();
+        }
+        return false;
+    }
+
   private:
+    // A modal window blocks every window but its own: help opened from one becomes its
+    // window, so that it can be read, scrolled and raised while the modal window stays open.
+    void Follow(QWidget* modal) {
+        if (modal == this || modal == parentWidget()) return;
+        if (parentWidget()) parentWidget()->removeEventFilter(this);
+        // A help window already on the screen keeps its place.
+        const QRect place = geometry();
+        const bool placed = isVisible();
+        setParent(modal, windowFlags());
+        if (placed) setGeometry(place);
+        if (modal) modal->installEventFilter(this);
+    }
+
     QTextBrowser* browser_;
     std::string context_;
 };

@@ -58,6 +58,17 @@ std::string StartMenuFolder() {
     return data + "/applications";
 }
 
+std::string NearestExistingFolder(const std::string& folder) {
+    fs::path path = fs::path(folder).lexically_normal();
+    std::error_code ec;
+    while (!path.empty() && !fs::is_directory(path, ec)) {
+        fs::path parent = path.parent_path();
+        if (parent == path) break;
+        path = parent;
+    }
+    return path.string();
+}
+
 void CreateFolderChain(const std::string& folder) {
     fs::path path = fs::path(folder).lexically_normal();
     if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();

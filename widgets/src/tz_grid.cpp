@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "kf/dates.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kLine = 1;
 const QColor kLineColour(192, 192, 192);
+const QColor kDeletedText(128, 128, 128);
 
 // Makes record n the area's current record without telling the widgets, and puts the
 // area's position and record image back afterwards.
@@ -119,7 +121,16 @@ void TTzGrid::SetDataSource(TTzODbf* table) {
 
 void TTzGrid::SetColumns(std::vector<TColumn> columns) {
     columns_ = std::move(columns);
+    auto fill = std::find_if(columns_.begin(), columns_.end(),
+                             [](const TColumn& c) { return c.width == 0; });
+    fillColumn_ = fill == columns_.end() ? -1 : static_cast<int>(fill - columns_.begin());
     UpdateScrollBar();
+    viewport()->update();
+}
+
+void TTzGrid::SetHideDeleted(bool on) {
+    hideDeleted_ = on;
+    rowsDirty_ = true;
     viewport()->update();
 }
 
@@ -138,13 +149,15 @@ void TTzGrid::EnsureRows() {
     if (!rowsDirty_) return;
     rowsDirty_ = false;
     rows_.clear();
+    order_.clear();
     dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
     if (area && area->recCount > 0) {
         RowView view(*area);
         dbf::RecordOrder& order = dbf::OrderOf(*area);
         for (std::int64_t n = order.First(*area); n > 0; n = order.Next(*area)) {
             if (!view.Load(n)) break;
-            if (!dbf::IsHidden(*area)) rows_.push_back(n);
+            order_.push_back(n);
+            if (!dbf::IsHidden(*area) && !(hideDeleted_ && table_->Deleted())) rows_.push_back(n);
         }
     }
     UpdateScrollBar();
@@ -176,11 +189,37 @@ void TTzGrid::SelectRow(int row) {
     viewport()->update();
 }
 
+void TTzGrid::SelectShownRow() {
+    if (RowCount() == 0 || SelectedRow() >= 0) return;
+    auto next = std::find(order_.begin(), order_.end(), table_->Area()->recNo);
+    int row = RowCount() - 1;
+    for (; next != order_.end(); ++next) {
+        auto shown = std::find(rows_.begin(), rows_.end(), *next);
+        if (shown != rows_.end()) {
+            row = static_cast<int>(shown - rows_.begin());
+            break;
+        }
+    }
+    SelectRow(row);
+}
+
 int TTzGrid::VisibleRows() const {
     return std::max(1, (viewport()->height() - titleHeight_ - kLine) / (rowHeight_ + kLine));
 }
 
+void TTzGrid::FitFillColumn() {
+    if (fillColumn_ < 0) return;
+    int room = width() - 2 * frameWidth() - kIndicatorWidth - kLine -
+               style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
+        room -= (c == fillColumn_ ? 0 : columns_[c].width) + kLine;
+    TColumn& fill = columns_[fillColumn_];
+    const int title = fontMetrics().horizontalAdvance(FromWindows1252(fill.title));
+    fill.width = std::max(room, title + 4);
+}
+
 void TTzGrid::UpdateScrollBar() {
+    FitFillColumn();
     const int rows = static_cast<int>(rows_.size());
     verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
     verticalScrollBar()->setPageStep(VisibleRows());
@@ -282,15 +321,22 @@ void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
         painter.drawPolygon(QPolygon({QPoint(3, mid - 4), QPoint(7, mid), QPoint(3, mid + 4)}));
         painter.setBrush(Qt::NoBrush);
     }
+    // A deleted account stays until Pack; it must not look like a live one.
+    const bool deleted = table_->Deleted();
+    QFont font = painter.font();
+    font.setStrikeOut(deleted);
+    painter.setFont(font);
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
         const QRect rect = CellRect(row, c);
         const bool focused = current && c == editColumn_ && hasFocus();
         painter.fillRect(rect, focused ? palette().highlight() : palette().base());
-        painter.setPen(focused ? palette().highlightedText().color() : palette().text().color());
+        painter.setPen(focused   ? palette().highlightedText().color()
+                       : deleted ? kDeletedText
+                                 : palette().text().color());
         painter.setClipRect(rect);
         painter.drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop,
                          DisplayText(columns_[c]));
-        if (OnDrawDataCell) {
+        if (OnDrawDataCell && !deleted) {
             painter.save();
             OnDrawDataCell(*this, painter, rect, columns_[c]);
             painter.restore();

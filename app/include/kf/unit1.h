@@ -17,6 +17,7 @@
 
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -72,6 +73,8 @@ class TForm1 : public QDialog {
     QLabel* Image1;
     TUrlLabel* UrlLabel1;
     QTimer* Timer1;
+    // The grid's right-click menu: Connect, Edit List and Help.
+    QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
     // The update server's base address given at start-up; empty for the shipped addresses.
@@ -96,10 +99,12 @@ class TForm1 : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:
     void CreateControls();
+    void CreateGridMenu();
     void SetUpCompress();
     void SetUpBaja();
     void WritePage(const TextLines& lines);
