@@ -22,6 +22,7 @@
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
 #include "kf/program_files.h"
+#include "kf/record_scrambler.h"
 #include "kf/run_folder.h"
 #include "kf/script_set_names.h"
 #include "kf/tz_edit.h"
@@ -29,7 +30,6 @@
 #include "kf/url_label.h"
 #include "kf/window_style.h"
 #include "kf/windows1252.h"
-#include "record_scrambler.h"
 
 namespace kf {
 namespace {

@@ -17,11 +17,11 @@
 #include "kf/dates.h"
 #include "kf/message_box.h"
 #include "kf/program_dir.h"
+#include "kf/record_scrambler.h"
 #include "kf/shell.h"
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
-#include "record_scrambler.h"
 
 namespace {
 

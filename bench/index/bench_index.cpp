@@ -15,7 +15,7 @@
 #include "kf/dbf.h"
 #include "kf/dbf_engine.h"
 #include "kf/ndx_index.h"
-#include "record_scrambler.h"
+#include "kf/record_scrambler.h"
 
 namespace {
 

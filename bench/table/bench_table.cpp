@@ -20,7 +20,7 @@
 
 #include "kf/dates.h"
 #include "kf/dbf.h"
-#include "record_scrambler.h"
+#include "kf/record_scrambler.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "kf/dbf.h"
 #include "kf/message_box.h"
 #include "kf/program_dir.h"
+#include "kf/record_scrambler.h"
 #include "kf/shell.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
-#include "record_scrambler.h"
 #include "temp_dir.h"
 
 namespace kf::test {

@@ -8,9 +8,9 @@
 
 #include "account_table_fixture.h"
 #include "kf/dbf_engine.h"
+#include "kf/record_scrambler.h"
 #include "ndx_checker.h"
 #include "ndx_test_support.h"
-#include "record_scrambler.h"
 
 namespace kf::test {
 

@@ -12,7 +12,7 @@
 #include "account_table_fixture.h"
 #include "kf/dbf_engine.h"
 #include "kf/random.h"
-#include "record_scrambler.h"
+#include "kf/record_scrambler.h"
 
 namespace kf::test {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kf/dates.h"
+#include "kf/record_scrambler.h"
 #include "kf/unit2.h"
-#include "record_scrambler.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -25,11 +25,11 @@
 #include "kf/message_box.h"
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
+#include "kf/record_scrambler.h"
 #include "kf/toolbar_button.h"
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
-#include "record_scrambler.h"
 #include "window_picture.h"
 
 namespace {

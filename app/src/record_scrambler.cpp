@@ -1,4 +1,4 @@
-#include "record_scrambler.h"
+#include "kf/record_scrambler.h"
 
 #include <algorithm>
 #include <array>
