@@ -1,7 +1,7 @@
 #include "kf/dates.h"
 
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 
 namespace kf {
 namespace {
@@ -35,8 +35,12 @@ int FullYear(int year, int digits) {
 
 }  // namespace
 
-bool DateLib::Century() { return g_century; }
-void DateLib::SetCentury(bool on) { g_century = on; }
+bool DateLib::Century() {
+    return g_century;
+}
+void DateLib::SetCentury(bool on) {
+    g_century = on;
+}
 
 std::optional<Date> DateLib::Parse(std::string_view text) {
     std::string_view parts[3];
@@ -70,7 +74,9 @@ std::string DateLib::Format(Date date) {
     return buf;
 }
 
-std::string DateLib::EmptyText() { return g_century ? "  /  /    " : "  /  /  "; }
+std::string DateLib::EmptyText() {
+    return g_century ? "  /  /    " : "  /  /  ";
+}
 
 long DateLib::DaysBetween(Date from, Date to) {
     return static_cast<long>((std::chrono::sys_days{to} - std::chrono::sys_days{from}).count());
@@ -90,7 +96,8 @@ std::optional<Date> DateLib::FromStorage(std::string_view digits) {
     auto day = Number(digits.substr(6, 2), 2);
     if (!year || !month || !day || year->second != 4 || month->second != 2 || day->second != 2)
         return std::nullopt;
-    Date date{std::chrono::year{year->first}, std::chrono::month{static_cast<unsigned>(month->first)},
+    Date date{std::chrono::year{year->first},
+              std::chrono::month{static_cast<unsigned>(month->first)},
               std::chrono::day{static_cast<unsigned>(day->first)}};
     if (!date.ok()) return std::nullopt;
     return date;
@@ -106,6 +113,8 @@ Date DateLib::Today() {
                 std::chrono::day{static_cast<unsigned>(local.tm_mday)}};
 }
 
-void DateLib::SetTodayForTesting(std::optional<Date> date) { g_fixedToday = date; }
+void DateLib::SetTodayForTesting(std::optional<Date> date) {
+    g_fixedToday = date;
+}
 
 }  // namespace kf

@@ -8,7 +8,7 @@ namespace {
 using namespace std::chrono;
 
 class DatesTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         DateLib::SetCentury(false);
         DateLib::SetTodayForTesting(std::nullopt);
@@ -22,22 +22,14 @@ struct ParseCase {
 
 TEST_F(DatesTest, ParsesAmericanOrderWithEitherYearForm) {
     const ParseCase cases[] = {
-        {"12/31/1999", 1999y / 12 / 31},
-        {"02/29/2000", 2000y / 2 / 29},
-        {"1/2/03", 2003y / 1 / 2},
-        {"01/02/49", 2049y / 1 / 2},
-        {"01/02/50", 1950y / 1 / 2},
-        {" 7/ 4/1976", 1976y / 7 / 4},
-        {"07-04-1976", 1976y / 7 / 4},
-        {"02/29/1900", std::nullopt},
-        {"13/01/2000", std::nullopt},
-        {"00/10/2000", std::nullopt},
-        {"10/32/2000", std::nullopt},
-        {"10/10/200", std::nullopt},
-        {"  /  /    ", std::nullopt},
-        {"1a/01/2000", std::nullopt},
-        {"10/10", std::nullopt},
-        {"", std::nullopt},
+        {"12/31/1999", 1999y / 12 / 31}, {"02/29/2000", 2000y / 2 / 29},
+        {"1/2/03", 2003y / 1 / 2},       {"01/02/49", 2049y / 1 / 2},
+        {"01/02/50", 1950y / 1 / 2},     {" 7/ 4/1976", 1976y / 7 / 4},
+        {"07-04-1976", 1976y / 7 / 4},   {"02/29/1900", std::nullopt},
+        {"13/01/2000", std::nullopt},    {"00/10/2000", std::nullopt},
+        {"10/32/2000", std::nullopt},    {"10/10/200", std::nullopt},
+        {"  /  /    ", std::nullopt},    {"1a/01/2000", std::nullopt},
+        {"10/10", std::nullopt},         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(DateLib::Parse(c.text), c.expected) << c.text;
 }

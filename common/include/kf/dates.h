@@ -13,7 +13,7 @@ using Date = std::chrono::year_month_day;
 // year when the century switch is on (MM/DD/YYYY) and a two-digit one when it is off
 // (MM/DD/YY). Two-digit years below the pivot's last two digits fall in the next century.
 class DateLib {
-public:
+  public:
     static constexpr int kPivotYear = 1950;
 
     static bool Century();

@@ -7,12 +7,12 @@ namespace kf {
 
 // Base of every named failure of the program: a fixed English message.
 class Exception : public std::exception {
-public:
+  public:
     explicit Exception(std::string message) : message_(std::move(message)) {}
     const char* what() const noexcept override { return message_.c_str(); }
     const std::string& message() const noexcept { return message_; }
 
-private:
+  private:
     std::string message_;
 };
 
@@ -20,12 +20,12 @@ private:
 std::string FormatMessage(const std::string& pattern, const std::string& value);
 
 class EFOpenError : public Exception {
-public:
+  public:
     explicit EFOpenError(const std::string& fileName);
 };
 
 class EFCreateError : public Exception {
-public:
+  public:
     explicit EFCreateError(const std::string& fileName);
 };
 

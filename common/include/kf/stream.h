@@ -10,7 +10,7 @@ namespace kf {
 
 // Not every byte could be written (a full disk, a file size limit, an I/O error).
 class EWriteError : public Exception {
-public:
+  public:
     EWriteError() : Exception("Stream write error") {}
 };
 
@@ -18,7 +18,7 @@ enum class SeekOrigin { Begin, Current, End };
 
 // A sequence of bytes with a position: what archives are read from and expanded into.
 class TStream {
-public:
+  public:
     virtual ~TStream() = default;
     // Reads up to count bytes; returns how many were read (0 at the end).
     virtual std::size_t Read(void* buffer, std::size_t count) = 0;
@@ -44,7 +44,7 @@ enum class FileMode {
 
 // A stream over a file. Throws EFOpenError (Read, ReadWrite) or EFCreateError (Create).
 class TFileStream : public TStream {
-public:
+  public:
     TFileStream(const std::string& fileName, FileMode mode);
     ~TFileStream() override;
     TFileStream(const TFileStream&) = delete;
@@ -58,14 +58,14 @@ public:
     const std::string& FileName() const { return fileName_; }
     int Handle() const { return fd_; }
 
-private:
+  private:
     std::string fileName_;
     int fd_ = -1;
 };
 
 // A stream over bytes held in memory.
 class TMemoryStream : public TStream {
-public:
+  public:
     TMemoryStream() = default;
     explicit TMemoryStream(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
 
@@ -81,7 +81,7 @@ public:
         pos_ = 0;
     }
 
-private:
+  private:
     std::vector<std::uint8_t> bytes_;
     std::size_t pos_ = 0;
 };
