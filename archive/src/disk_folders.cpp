@@ -1,10 +1,10 @@
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <cerrno>
 
 #include "entry_names.h"
 #include "kf/compress.h"
+#include "kf/disk_space.h"
 
 namespace kf {
 namespace {
@@ -17,23 +17,9 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Free bytes of the file system that holds the path, or would once its folders exist.
-std::int64_t QueryFreeDiskSpace(const std::string& path) {
-    std::string folder = FolderPart(path);
-    while (!folder.empty() && !IsFolder(folder)) {
-        folder.pop_back();
-        folder = FolderPart(folder);
-    }
-    // Assigned as a string: GCC 12 warns falsely about the literal when optimizing.
-    if (folder.empty()) folder = std::string(".");
-    struct statvfs fs {};
-    if (::statvfs(folder.c_str(), &fs) != 0) return -1;
-    return static_cast<std::int64_t>(fs.f_bavail) * static_cast<std::int64_t>(fs.f_frsize);
-}
-
 }  // namespace
 
-TCompress::TCompress() : TCompress(QueryFreeDiskSpace) {}
+TCompress::TCompress() : TCompress(FreeDiskSpace) {}
 
 std::int64_t TCompress::FreeSpaceFor(const std::string& path) const {
     if (!checkSpaceBeforeExpand_) return kNoLimit;

@@ -1,9 +1,8 @@
-#include <sys/statvfs.h>
-
 #include <algorithm>
 #include <cstring>
 #include <numeric>
 
+#include "kf/disk_space.h"
 #include "kf/ndx_errors.h"
 #include "ndx_tree.h"
 
@@ -105,10 +104,10 @@ std::vector<std::size_t> LevelSizes(std::size_t leaves, std::size_t fanout) {
     return sizes;
 }
 
+// Unknown free space sets no limit.
 std::uint64_t FreeBytes(const std::string& fileName) {
-    struct statvfs fs {};
-    if (::statvfs(fileName.c_str(), &fs) != 0) return UINT64_MAX;
-    return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize;
+    const std::int64_t free = FreeDiskSpace(fileName);
+    return free < 0 ? UINT64_MAX : static_cast<std::uint64_t>(free);
 }
 
 // Writes nodes in runs of consecutive blocks.
