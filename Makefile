@@ -7,7 +7,7 @@ PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign libcsv-dev \
     dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
-    clang libclang-rt-14-dev \
+    clang libclang-rt-14-dev clang-format \
     xvfb xauth openbox
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
@@ -16,7 +16,7 @@ BUILD_RELEASE := build/release
 BUILD_BENCH := build/bench
 BUILD_FUZZ := build/fuzz
 
-.PHONY: deps run test bench fuzz clean release
+.PHONY: deps run test bench fuzz clean release format format-check
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -28,16 +28,27 @@ deps:
 	    DEBIAN_FRONTEND=noninteractive $(SUDO) apt-get install -y -qq $$missing >/dev/null; \
 	fi
 
-$(BUILD_TEST)/build.ninja: | deps
+# The test build treats every warning as an error; it is configured again when this file
+# changes.
+$(BUILD_TEST)/build.ninja: Makefile | deps
 	@cmake -S . -B $(BUILD_TEST) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKF_SANITIZE=ON >/dev/null
+	    -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DKF_SANITIZE=ON -DKF_WERROR=ON >/dev/null
 
 $(BUILD_RELEASE)/build.ninja: | deps
 	@cmake -S . -B $(BUILD_RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKF_TESTS=OFF >/dev/null
 
-test: deps $(BUILD_TEST)/build.ninja
+test: deps format-check $(BUILD_TEST)/build.ninja
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+# Every C++ file of the tree in the style of .clang-format: `make format` rewrites them,
+# `make format-check` (part of `make test`) fails on the first one that differs.
+SOURCES = $(shell find app archive bench common fuzz http platform setup table tests tools widgets \
+    -name '*.cpp' -o -name '*.h')
+format: deps
+	@clang-format -i $(SOURCES)
+format-check: deps
+	@clang-format --dry-run --Werror $(SOURCES)
 
 release: deps $(BUILD_RELEASE)/build.ninja
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS)

@@ -2,16 +2,28 @@
 
 add_compile_options(-Wall -Wextra)
 
+option(KF_WERROR "Treat every warning as an error (the test build and CI)" OFF)
+if(KF_WERROR)
+    add_compile_options(-Werror)
+endif()
+
 if(KF_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
                         -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# kf_add_test(NAME SOURCES ... LIBS ... [GUI])
+# kf_add_test(NAME LABEL <label> SOURCES ... LIBS ... [GUI])
 # One test program per unit; GUI tests get a QApplication main on the offscreen platform.
+# LABEL says what its tests need besides the test process, so that `ctest -L unit` is the
+# fast loop: unit (nothing), gui (windows), process (other programs: tools, the real program,
+# minisign, dbview), network (sockets on 127.0.0.1, Python servers), browser (Chromium).
+set(KF_TEST_LABELS unit gui process network browser)
 function(kf_add_test name)
-    cmake_parse_arguments(T "GUI" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "GUI" "LABEL" "SOURCES;LIBS" ${ARGN})
+    if(NOT T_LABEL IN_LIST KF_TEST_LABELS)
+        message(FATAL_ERROR "kf_add_test(${name}): LABEL must be one of ${KF_TEST_LABELS}")
+    endif()
     add_executable(${name} ${T_SOURCES})
     if(T_GUI)
         target_link_libraries(${name} PRIVATE kf_gui_test_main ${T_LIBS} GTest::gtest GTest::gmock)
@@ -24,18 +36,9 @@ function(kf_add_test name)
         KF_PROGRAM_DIR="${KF_PROGRAM_DIR}")
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=1"
-                   TIMEOUT 300)
-endfunction()
-
-# Adds every direct subfolder that has a CMakeLists.txt, except the names given:
-# subsystems join a collection by their folder appearing.
-function(kf_add_subfolders)
-    file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
-    foreach(dir ${entries})
-        get_filename_component(name ${dir} NAME)
-        if(IS_DIRECTORY ${dir} AND EXISTS ${dir}/CMakeLists.txt AND NOT name IN_LIST ARGN)
-            add_subdirectory(${name})
-        endif()
-    endforeach()
+        # One variable only: discovery writes each element of a list as a value of its own.
+        # (AddressSanitizer finds leaks without being asked.)
+        PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
+                   TIMEOUT 300
+                   LABELS ${T_LABEL})
 endfunction()
