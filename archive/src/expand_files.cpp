@@ -40,13 +40,10 @@ bool TCompress::ExpandOneFile(TFileStream& archive, const TFileHeader& entry,
     }
     try {
         ExpandEntryData(*out, archive, entry, compressId);
-    } catch (const EInvalidKey&) {
+    } catch (...) {
+        // A partly written file is no copy of the entry.
         out.reset();
         std::remove(path.c_str());
-        throw;
-    } catch (...) {
-        out.reset();
-        ApplyAttributes(path, entry.attributes);
         throw;
     }
     StampFileTime(*out, entry.fileDate);
