@@ -526,6 +526,13 @@ void detail::DropCache(WorkArea& area) {
     area.cacheBytes = 0;
 }
 
+std::int64_t StoredRecords(const WorkArea& area) {
+    struct stat st {};
+    if (area.recordLength <= 0 || ::fstat(area.fd, &st) != 0) return 0;
+    std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
+    return body > 0 ? body / area.recordLength : 0;
+}
+
 bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {
     if (n < 1 || n > area.recCount)
         return Fail(kErrRecordRange, "Invalid record number = " + std::to_string(n) + " (" +
