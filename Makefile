@@ -2,12 +2,13 @@
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 
-# Debian 12 packages the build, the tests and the benchmarks need.
+# Debian 12 packages the build, the tests, the benchmarks and the pictures need.
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    qt6-base-dev libgl-dev zlib1g-dev \
+    qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign \
     dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev \
+    xvfb xauth openbox
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
 
 BUILD_TEST := build/test
@@ -87,8 +88,9 @@ demo: release
 	@python3 tools/demo-service/demo_service.py --port 8787 & service=$$!; \
 	    trap 'kill $$service' EXIT; sleep 0.5; $(DEMO)/keyfarer.exe
 
-# Pictures of the main window, the password dialog, the account editor and the setup dialog
-# for the README.
+# Pictures of the main window, the welcome panel, the password dialog, the account editor
+# and the setup dialog for the README, taken on a private X server under the openbox window
+# manager, so that they show real title bars.
 screenshots: release
-	@$(BUILD_RELEASE)/bin/kfscreenshots docs
-	@$(BUILD_RELEASE)/bin/kfsetupscreenshot docs
+	@tools/screenshots/with-window-manager.sh $(BUILD_RELEASE)/bin/kfscreenshots docs
+	@tools/screenshots/with-window-manager.sh $(BUILD_RELEASE)/bin/kfsetupscreenshot docs

@@ -1,6 +1,7 @@
-// kfsetupscreenshot FOLDER: draws the setup dialog halfway through an install, on Qt's
-// offscreen platform, as FOLDER/setup-dialog.png. Everything it installs goes to a
-// temporary folder that is removed again.
+// kfsetupscreenshot FOLDER: draws the setup dialog halfway through an install as
+// FOLDER/setup-dialog.png, on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise
+// (on an X server with a window manager the picture shows the frame). Everything it
+// installs goes to a temporary folder that is removed again.
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "kf/setup_dialog.h"
 #include "kf/setup_folders.h"
 #include "kf/setup_payload.h"
+#include "window_picture.h"
 
 namespace {
 
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     // A home of its own: the default folder shown is the one a fresh account gets.
     QTemporaryDir dir(QDir::tempPath() + "/home-XXXXXX");
     const std::string home = dir.path().toStdString();
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
     setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
@@ -70,7 +72,7 @@ int main(int argc, char** argv) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (++ticks != static_cast<int>(payload.size()) / 2 + 1) return;
-        saved = dialog.grab().toImage().save(QString::fromStdString(file));
+        saved = kf::WindowPicture(dialog).save(QString::fromStdString(file));
     });
     timer.start(0);
     dialog.installButton()->click();

@@ -1,5 +1,6 @@
 #include "kf/edit.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -10,6 +11,7 @@
 
 #include "edit_glyphs.h"
 #include "edit_script_editor.h"
+#include "kf/classic_font.h"
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/script_merge.h"
@@ -19,6 +21,7 @@
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
 #include "kf/window_style.h"
+#include "kf/windows1252_edit.h"
 
 namespace kf {
 namespace {
@@ -52,7 +55,7 @@ Tfedit::Tfedit(TForm1& owner) : QDialog(&owner), owner_(owner) {
     MakeFixedDialog(this, 488, 288, true);
     // Where the classic face is missing, one of its width keeps "Password:" clear of its box.
     QFont face = font();
-    face.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    face.setFamilies(ClassicSansSerifFamilies());
     setFont(face);
     CreateToolbar();
     CreateControls();
@@ -92,6 +95,7 @@ void Tfedit::CreateControls() {
     pass = new QLineEdit(this);
     pass->setGeometry(330, 7, 104, 21);
     pass->setMaxLength(20);
+    KeepToWindows1252(pass);
     SetHelpContext(pass, 12);
 
     Setb = new QPushButton("&Set", this);
@@ -117,7 +121,7 @@ void Tfedit::CreateControls() {
                          {"Password", "password", 100, false},
                          {"Service", "service", 100, true},
                          {"Date", "date", 74, false},
-                         {"Days", "days", 64, false}});
+                         {"Days", "days", 0, false}});
     TzGrid1->SetEditing(true);
     TzGrid1->SetDataSource(&table);
     TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -163,7 +167,7 @@ void Tfedit::Timer1Timer() {
 }
 
 void Tfedit::agrega() {
-    actualizagrilla();
+    if (!actualizagrilla()) return;
     TTzDbf& table = Table();
     table.ClearRecord();
     table.Append();
@@ -201,8 +205,8 @@ void Tfedit::controlsClick(TToolbarButton97* sender) {
     if (sender == bcancel) {
         // Undo: read the account back as stored, dropping what was typed since.
         owner_.SafeGo(static_cast<std::int32_t>(table.RecNo()));
-    } else {
-        actualizagrilla();
+    } else if (!actualizagrilla()) {
+        return;
     }
     if (sender == bfirst) table.GoTop();
     if (sender == blast) table.GoBottom();
@@ -223,14 +227,16 @@ void Tfedit::EditScript() {
 }
 
 void Tfedit::SetbClick() {
-    owner_.AccessPassword = TrimControl(pass->text().toLatin1().toStdString());
+    const std::optional<std::string> typed = StorableText(pass->text());
+    if (!typed) return;
+    owner_.AccessPassword = TrimControl(*typed);
     owner_.AcceptedPassword = owner_.AccessPassword;
 }
 
-void Tfedit::saverec() {
+bool Tfedit::saverec() {
     TTzDbf& table = Table();
     const auto n = static_cast<std::int32_t>(table.RecNo());
-    actualizagrilla();
+    if (!actualizagrilla()) return false;
     table.SuspendLinks();
     table.GoTop();
     if (table.RecCount() == 0 && !owner_.AccessPassword.empty()) {
@@ -241,28 +247,37 @@ void Tfedit::saverec() {
     if (table.RecCount() > 0) table.Replace();
     owner_.SafeGo(n);
     table.ResumeLinks();
+    return true;
 }
 
 // The grid's cell edit and the notes typed into the record image are written to the
-// current account.
-void Tfedit::actualizagrilla() {
-    TzGrid1->PostEdit();
+// current account; false when the grid keeps an edit it cannot store.
+bool Tfedit::actualizagrilla() {
+    if (!TzGrid1->PostEdit()) return false;
     TTzDbf& table = Table();
     if (table.RecNo() >= 1 && table.RecNo() <= table.RecCount()) table.Replace();
+    return true;
 }
 
-void Tfedit::FormClose() {
-    saverec();
+bool Tfedit::FormClose() {
+    return saverec();
 }
 
 void Tfedit::paintEvent(QPaintEvent*) {
     owner_.FormPaint(this);
 }
 
+void Tfedit::keyPressEvent(QKeyEvent* event) {
+    // No Cancel button: Escape only ends a cell edit, which the grid does itself.
+    if (event->matches(QKeySequence::Cancel)) return;
+    QDialog::keyPressEvent(event);
+}
+
+// A cell edit that cannot be stored keeps the window open, with the cell.
 void Tfedit::done(int result) {
     if (!closed_) {
+        if (!FormClose()) return;
         closed_ = true;
-        FormClose();
     }
     QDialog::done(result);
 }

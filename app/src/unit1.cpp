@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -16,13 +18,14 @@
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
-#include "kf/process_guard.h"
 #include "kf/program_dir.h"
-#include "kf/temp_folder.h"
+#include "kf/run_folder.h"
+#include "kf/script_set_names.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
 #include "kf/url_label.h"
 #include "kf/window_style.h"
+#include "kf/windows1252.h"
 #include "record_scrambler.h"
 
 namespace kf {
@@ -63,6 +66,7 @@ void TForm1::CreateControls() {
     TzGrid1->setGeometry(8, 8, 324, 169);
     TzGrid1->SetColumns({{"User Name", "username", 166, true}, {"Service", "service", 125, true}});
     TzGrid1->SetEditing(false);
+    TzGrid1->SetHideDeleted(true);
     TzGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     TzGrid1->OnDrawDataCell = [this](TTzGrid& grid, QPainter& canvas, const QRect& rect,
                                      const TColumn& field) {
@@ -70,6 +74,7 @@ void TForm1::CreateControls() {
     };
     QObject::connect(TzGrid1, &TTzGrid::doubleClicked, this, [this] { connect(); });
     SetHelpContext(TzGrid1, 1);
+    CreateGridMenu();
 
     TzEdit1 = new TTzEdit(this);
     TzEdit1->setGeometry(8, 181, 324, 19);
@@ -104,7 +109,13 @@ void TForm1::CreateControls() {
     UrlLabel1->setGeometry(95, 247, 152, 13);
     UrlLabel1->setText("Morvale Software");
     UrlLabel1->setAlignment(Qt::AlignCenter);
-    UrlLabel1->setStyleSheet("color: yellow; font-weight: bold; background: transparent;");
+    // Palette and font, not a style sheet: a style sheet would reach the label's tooltip too.
+    QPalette yellow = UrlLabel1->palette();
+    yellow.setColor(QPalette::WindowText, Qt::yellow);
+    UrlLabel1->setPalette(yellow);
+    QFont bold = UrlLabel1->font();
+    bold.setBold(true);
+    UrlLabel1->setFont(bold);
     UrlLabel1->setToolTip("Click to connect with Morvale website");
     UrlLabel1->SetUrl(kMakerSite);
 
@@ -117,18 +128,37 @@ void TForm1::CreateControls() {
     setTabOrder(editbutton, save);
 }
 
+// Title bars on X11 have no help button: the grid's menu is the mouse's way into help.
+void TForm1::CreateGridMenu() {
+    GridMenu = new QMenu(this);
+    QAction* connectItem = GridMenu->addAction("&Connect");
+    QObject::connect(connectItem, &QAction::triggered, this, [this] { connect(); });
+    GridMenu->setDefaultAction(connectItem);
+    QObject::connect(GridMenu->addAction("&Edit List"), &QAction::triggered, this,
+                     [this] { editbuttonClick(); });
+    GridMenu->addSeparator();
+    QObject::connect(GridMenu->addAction("&Help\tF1"), &QAction::triggered, this,
+                     [] { HelpFile::ShowTopic("IDH_0"); });
+    TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The right button's press has already selected the row under it.
+    QObject::connect(TzGrid1, &QWidget::customContextMenuRequested, this,
+                     [this](QPoint at) { GridMenu->popup(TzGrid1->viewport()->mapToGlobal(at)); });
+}
+
 void TForm1::SetUpCompress() {
     Compress1.SetMakeDirectories(false);
     Compress1.SetExceptionOnFileError(false);
     Compress1.SetCheckSpaceBeforeExpand(false);
     Compress1.SetKey(kArchiveKey);
-    // Entries must land inside the private temporary folder and nowhere else.
+    // Entries must land inside the private temporary folder and nowhere else, and never on
+    // the program's own files there.
     Compress1.OnCheckFile = [this](std::string& path, TCProcessMode) {
         const std::string folder = CleanPath(GetTempDir()) + "/";
         const std::string normal = CleanPath(path);
         const bool inside = normal.size() > folder.size() && normal.rfind(folder, 0) == 0 &&
                             normal.find('/', folder.size()) == std::string::npos;
-        if (!inside) path.clear();
+        if (!inside || IsProgramTempFile(std::string_view(normal).substr(folder.size())))
+            path.clear();
     };
 }
 
@@ -139,7 +169,7 @@ bool TForm1::FormCreate() {
     std::string temp;
     try {
         temp = GetTempDir();
-    } catch (const ETempFolderUnsafe& e) {
+    } catch (const Exception& e) {
         MessageBox(e.message() + "\r\n" + kMustClose, MsgIcon::Error);
         return false;
     }
@@ -147,16 +177,16 @@ bool TForm1::FormCreate() {
     table.SetDbfFileName("data.dbf");
     table.SetActive(true);
     table.SetEncrypt(EncryptProc, DecryptProc);
-    IndexPath = temp + "index.ndx";
+    IndexPath = temp + std::string(kIndexFileName);
     table.IndexOn("service + username", IndexPath);
     table.GoTop();
     AccessPassword = TrimControl(table.GetCField("pw"));
     AcceptedPassword.clear();
-    PagePath = temp + "signup.html";
-    GuardSecretFile(PagePath);
-    setWindowTitle(QString::fromLatin1(ApplicationTitle().c_str()));
+    PagePath = temp + std::string(kPageFileName);
+    setWindowTitle(FromWindows1252(ApplicationTitle()));
     HelpFile::SetFileName(ProgramDir() + "help.hlp");
     TzGrid1->SetDataSource(&table);
+    TzGrid1->SelectShownRow();
     TzEdit1->SetDataSource(&table, "notes");
     SetUpCompress();
     if (!abrelistserv()) return false;
@@ -179,7 +209,7 @@ bool TForm1::abrelistserv() {
 }
 
 std::string TForm1::GetTempDir() {
-    return PrivateTempFolder();
+    return RunFolder();
 }
 
 void TForm1::SafeGo(std::int32_t n) {
@@ -218,6 +248,12 @@ void TForm1::paintEvent(QPaintEvent*) {
     FormPaint(this);
 }
 
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    // The main window has no Cancel button: Escape must not end the program.
+    if (event->matches(QKeySequence::Cancel)) return;
+    QDialog::keyPressEvent(event);
+}
+
 void TForm1::done(int result) {
     FormClose();
     QDialog::done(result);
@@ -234,6 +270,7 @@ void TForm1::FormClose() {
     PageTemplate.reset();
     dmod.misdatos.SetActive(false);
     if (!IndexPath.empty()) std::remove(IndexPath.c_str());
+    RemoveRunFolder();
 }
 
 void TForm1::deletesignup() {
@@ -249,8 +286,9 @@ void TForm1::deletesignup() {
 bool TForm1::autorizacion() {
     if (AccessPassword.empty() || AcceptedPassword == AccessPassword) return true;
     TPasswordDlg dialog(this);
+    // Compared as typed: a character the table cannot hold never matches.
     const bool accepted = dialog.exec() == QDialog::Accepted &&
-                          dialog.Password->text().toLatin1().toStdString() == AccessPassword;
+                          dialog.Password->text() == FromWindows1252(AccessPassword);
     if (accepted) AcceptedPassword = AccessPassword;
     return accepted;
 }
@@ -261,8 +299,10 @@ void TForm1::editbuttonClick() {
     TzEdit1->show();
     mensaje->hide();
     Tfedit fedit(*this);
-    fedit.pass->setText(QString::fromLatin1(AccessPassword.c_str()));
+    fedit.pass->setText(FromWindows1252(AccessPassword));
     fedit.exec();
+    // The editor may leave a deleted account current, which this grid does not show.
+    TzGrid1->SelectShownRow();
 }
 
 }  // namespace kf

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "kf/dates.h"
+#include "kf/dbf_engine.h"
 #include "kf/message_box.h"
 #include "kf/shell.h"
 #include "kf/string_scrambler.h"
@@ -22,6 +23,13 @@ class EPageNotWritten : public Exception {
     explicit EPageNotWritten(const std::string& path) : Exception("Cannot write " + path) {}
 };
 
+// A name in the program folder: no folder part, nothing that ends the name early.
+bool IsPlainFileName(const std::string& name) {
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+    });
+}
+
 std::string ReadWholeFile(const std::string& name) {
     TFileStream file(name, FileMode::Read);
     std::string text(static_cast<std::size_t>(file.Size()), '\0');
@@ -34,7 +42,8 @@ std::string ReadWholeFile(const std::string& name) {
 void TForm1::connect() {
     if (!autorizacion()) return;
     TTzDbf& table = dmod.misdatos;
-    if (table.RecCount() < 1) {
+    // A deleted account is not listed; when it is current, no listed one is left.
+    if (table.RecCount() < 1 || table.Deleted()) {
         MessageBox("There are no records in database!", MsgIcon::Error);
         return;
     }
@@ -43,8 +52,13 @@ void TForm1::connect() {
     std::string script;
     if (!validscript(script)) return;
     // A stale template from an earlier connection must never be merged again.
-    if (!expandeFiles(true)) {
-        MessageBox(kMissingFiles, MsgIcon::Error);
+    try {
+        if (!expandeFiles(true)) {
+            MessageBox(kMissingFiles, MsgIcon::Error);
+            return;
+        }
+    } catch (const EWriteError&) {
+        MessageBox(dbf::CodeText(dbf::kErrShortWrite), MsgIcon::Error);
         return;
     }
     table.SetDField("date", DateLib::Format(DateLib::Today()));
@@ -56,6 +70,12 @@ void TForm1::connect() {
         TextLines page = *PageTemplate;
         VersionCode = MergeScript(page, lines);
         actualizado();
+        // Closed while the check ran: no page is written, and the close goes on.
+        if (closeRequested_) {
+            closeRequested_ = false;
+            close();
+            return;
+        }
         WritePage(page);
     } catch (const Exception&) {
         MessageBox("The submission script could not be saved!", MsgIcon::Error);
@@ -66,7 +86,8 @@ void TForm1::connect() {
 
 bool TForm1::validscript(std::string& file) {
     file = TrimControl(dmod.misdatos.GetCField("service")) + ".sub";
-    if (access(file.c_str(), F_OK) == 0) return true;
+    // A service that names a path has no script: a file planted there must not get the account.
+    if (IsPlainFileName(file) && access(file.c_str(), F_OK) == 0) return true;
     MessageBox("\"" + file + "\" submission script does not exist!", MsgIcon::Error);
     return false;
 }
@@ -94,6 +115,10 @@ bool TForm1::expandeFiles(bool expand) {
             Compress1.ExpandFiles(kDataIdx, &ArchiveEntries);
             for (const auto& written : ArchiveEntries) ExpandedFiles.insert(written.text);
         }
+    } catch (const EWriteError&) {
+        // A full disk is said as such, not taken for missing files.
+        PageTemplate.reset();
+        throw;
     } catch (const Exception&) {
         PageTemplate.reset();
         return false;

@@ -1,7 +1,7 @@
 #include "kf/unit2.h"
 
 #include "kf/message_box.h"
-#include "kf/process_guard.h"
+#include "kf/run_folder.h"
 
 namespace kf {
 
@@ -22,7 +22,7 @@ void InstallEngineHooks() {
         });
     dbf::SetErrorHandler([](int code, const std::string& text) {
         dbf::ShowMessageBox("Program halted.", text + "\r\n" + dbf::CodeDescription(code));
-        RemoveSecretFiles();
+        RemoveRunFolder();
         dbf::Halt(code);
     });
 }

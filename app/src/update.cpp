@@ -1,17 +1,23 @@
 // The script-set update check that runs inside every connection.
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QTimer>
+#include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "kf/dates.h"
 #include "kf/file_copy.h"
+#include "kf/file_replacement.h"
+#include "kf/script_set_names.h"
 #include "kf/settings_store.h"
 #include "kf/string_scrambler.h"
 #include "kf/unit1.h"
-#include "kf/update_files.h"
 #include "kf/update_source.h"
 #include "kf/update_texts.h"
 
@@ -23,42 +29,36 @@ constexpr const char* kLastAct = "LastAct";
 constexpr long kDueDays = 30;
 constexpr std::size_t kVersionCodeLength = 3;
 constexpr const char* kDataIdx = "data.idx";
+constexpr const char* kDataOld = "data.old";
 // The login pages are small. An archive may claim any size for an entry, and the decoder
-// makes that many bytes even from a few of data, so a claim past this refuses it unread.
+// makes that many bytes even from a few of data, so a claim past this refuses it unread; a
+// download past it is refused before it fills the memory.
 constexpr std::int64_t kMaxArchiveContents = std::int64_t{64} << 20;
+// A version code and a minisign signature take a line or four.
+constexpr std::int64_t kMaxVersionText = 4096;
+constexpr std::int64_t kMaxSignature = 4096;
 
-// While a fetch runs the window keeps painting, but a click, a key or a close request could
-// start a second connection or close the window under the running one: those wait.
-class InputBlocker : public QObject {
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-            case QEvent::KeyPress:
-            case QEvent::KeyRelease:
-            case QEvent::Shortcut:
-            case QEvent::Wheel:
-                return true;
-            case QEvent::Close:
-                event->ignore();
-                return true;
-            default:
-                return false;
-        }
-    }
+// The check was ended by its deadline, Escape or a close request.
+class EUpdateStopped : public Exception {
+  public:
+    EUpdateStopped() : Exception("The update check was stopped") {}
 };
 
-// The hourglass for the whole check; the panel and the input hold while fetching. Both go
-// away on every path.
-class UpdateBusy {
+// The hourglass for the whole check. While it fetches, the panel shows and the window keeps
+// painting; Escape and a close request end the fetch at once, as does the check's deadline,
+// and other input waits, so that no second connection starts under the running one. All of
+// it goes away on every path.
+class UpdateBusy : public QObject {
   public:
-    explicit UpdateBusy(TForm1& form) : form_(form) {
+    UpdateBusy(TForm1& form, bool& closeRequested) : form_(form), closeRequested_(closeRequested) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        deadline_.setSingleShot(true);
+        // A coarse timer may end a minute some seconds early.
+        deadline_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline_, &QTimer::timeout, this, [this] { Stop(); });
     }
-    ~UpdateBusy() {
-        qApp->removeEventFilter(&blocker_);
+    ~UpdateBusy() override {
+        qApp->removeEventFilter(this);
         form_.bajando->hide();
         form_.baja.Body().Clear();
         QApplication::restoreOverrideCursor();
@@ -66,27 +66,86 @@ class UpdateBusy {
     UpdateBusy(const UpdateBusy&) = delete;
     UpdateBusy& operator=(const UpdateBusy&) = delete;
 
-    // Shown and painted before the fetch blocks.
-    void ShowPanel() {
-        qApp->installEventFilter(&blocker_);
+    // Shows the panel, painted before the first fetch blocks, and starts the deadline.
+    void Start() {
+        qApp->installEventFilter(this);
         form_.bajando->show();
         form_.bajando->raise();
         form_.repaint();
+        endsAt_ = std::chrono::steady_clock::now() + form_.UpdateDeadline;
+        deadline_.start(form_.UpdateDeadline);
+    }
+
+    // Fetches one file of at most `limit` bytes into the body; throws when the check was
+    // stopped, before or during the fetch.
+    TMemoryStream& Fetch(const std::string& url, std::int64_t limit) {
+        TagHTTP& http = form_.baja;
+        CheckRunning();
+        http.SetURL(url);
+        http.Body().Clear();
+        http.SetMaxBodySize(limit);
+        http.Get();
+        CheckRunning();
+        return http.Body();
+    }
+
+    // Throws when the check was stopped or is past its deadline.
+    void CheckRunning() const {
+        if (stopped_ || std::chrono::steady_clock::now() >= endsAt_) throw EUpdateStopped();
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+                if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) Stop();
+                return true;
+            case QEvent::Close:
+                // The window closes once the check has ended, not under it. The request comes
+                // to the platform's window first.
+                if (watched == &form_ || watched == form_.windowHandle()) {
+                    closeRequested_ = true;
+                    Stop();
+                }
+                event->ignore();
+                return true;
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyRelease:
+            case QEvent::Shortcut:
+            case QEvent::Wheel:
+                return true;
+            default:
+                return false;
+        }
     }
 
   private:
+    void Stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        form_.baja.Cancel();
+    }
+
     TForm1& form_;
-    InputBlocker blocker_;
+    bool& closeRequested_;
+    QTimer deadline_;
+    std::chrono::steady_clock::time_point endsAt_ = std::chrono::steady_clock::time_point::max();
+    bool stopped_ = false;
 };
 
-// An archive the program can start and connect with: it lists, holds the template, and
-// every entry expands, within a sane size, with a right checksum.
+// An archive the program can start and connect with: it lists, holds only plain file names
+// that are none of the program's own, holds the template, and every entry expands, within a
+// sane size, with a right checksum.
 bool UsableArchive(TCompress& compress, const std::string& file) {
     TEntryList entries;
     compress.ListArchive(file, entries);
     std::int64_t contents = 0;
-    for (const auto& entry : entries)
+    for (const auto& entry : entries) {
+        if (!IsScriptSetEntryName(entry.text)) return false;
         contents += entry.info ? std::max<std::int32_t>(entry.info->ExpandedSize, 0) : 0;
+    }
     if (contents > kMaxArchiveContents) return false;
     const std::string templ = DESencripta(kStoredTemplateEntry);
     bool hasTemplate = false;
@@ -98,22 +157,26 @@ bool UsableArchive(TCompress& compress, const std::string& file) {
     return hasTemplate;
 }
 
-// The downloaded archive replaces "data.idx" only once it is complete and usable.
-bool InstallArchive(TCompress& compress, TMemoryStream& body) {
-    TReplacement archive(kDataIdx);
+// The downloaded archive replaces "data.idx", keeping its permissions, only once it is
+// complete and usable.
+bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes) {
+    FileReplacement archive(kDataIdx);
+    if (archive.Error() != 0) throw EFCreateError(kDataIdx);
     {
         TFileStream file(archive.TempName(), FileMode::Create);
-        file.WriteAll(body.Bytes().data(), body.Bytes().size());
+        file.WriteAll(bytes.data(), bytes.size());
     }
     if (!UsableArchive(compress, archive.TempName())) return false;
-    archive.Commit();
+    if (archive.Commit() != 0) throw EFCreateError(kDataIdx);
     return true;
 }
 
+// The backup holds every password: private when it is made.
 void BackUpTable() {
-    TReplacement backup("data.old");
+    FileReplacement backup(kDataOld, 0600);
+    if (backup.Error() != 0) throw EFCreateError(kDataOld);
     CopyFile("data.dbf", backup.TempName());
-    backup.Commit();
+    if (backup.Commit() != 0) throw EFCreateError(kDataOld);
 }
 
 }  // namespace
@@ -127,29 +190,38 @@ void TForm1::SetUpBaja() {
         // Every fetch then fails, and the update check with it, silently.
     }
     UpdateBase = UpdateBaseFromEnvironment();
+    UpdateKey = UpdateKeyFromEnvironment();
 }
 
 bool TForm1::actualizado() {
-    UpdateBusy busy(*this);
+    UpdateBusy busy(*this, closeRequested_);
     try {
+        // A failed check waits for the next run rather than delaying every connection.
+        if (updateFailed_) return true;
         if (!VersionCode.empty() && nottime()) return true;
-        baja.SetURL(UpdateAddress(kStoredVersionURL, UpdateBase));
-        busy.ShowPanel();
-        baja.Get();
-        const TextLines reply = SplitLines(baja.Body().Text());
+        updateFailed_ = true;
+        busy.Start();
+        const TextLines reply = SplitLines(
+            busy.Fetch(UpdateAddress(kStoredVersionURL, UpdateBase), kMaxVersionText).Text());
         if (!reply.empty()) {
             if (reply.front() == VersionCode) {
                 grabaversion();
+                updateFailed_ = false;
                 return true;
             }
-            // Any other length is an error text, not a version code: check again next time.
+            // Any other length is an error text, not a version code.
             if (reply.front().size() != kVersionCodeLength) return true;
         }
-        baja.SetURL(UpdateAddress(kStoredArchiveURL, UpdateBase));
-        baja.Body().Clear();
-        baja.Get();
-        if (!InstallArchive(Compress1, baja.Body())) return true;
+        const std::string archiveURL = UpdateAddress(kStoredArchiveURL, UpdateBase);
+        const std::vector<std::uint8_t> archive =
+            busy.Fetch(archiveURL, kMaxArchiveContents).Bytes();
+        const std::string signature =
+            busy.Fetch(SignatureAddress(archiveURL), kMaxSignature).Text();
+        if (!UpdateKey) return true;
+        UpdateKey->Verify(archive, signature);
+        if (!InstallArchive(Compress1, archive)) return true;
         grabaversion();
+        updateFailed_ = false;
         BackUpTable();
     } catch (const std::exception&) {
         // The connection goes on with the archive in hand.

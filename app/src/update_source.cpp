@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "kf/script_merge.h"
 #include "kf/string_scrambler.h"
 
 namespace kf {
@@ -25,10 +26,29 @@ std::string UpdateBaseFromEnvironment() {
     return base;
 }
 
+std::optional<MinisignKey> UpdateKeyFromEnvironment() {
+    const char* value = std::getenv(kUpdateKeyVariable);
+    const std::string given = TrimControl(value ? value : "");
+    if (given.empty()) return BuiltInUpdateKey();
+    try {
+        return MinisignKey::FromBase64(given);
+    } catch (const EMalformedPublicKey&) {
+        return std::nullopt;
+    }
+}
+
+MinisignKey BuiltInUpdateKey() {
+    return MinisignKey::FromBase64(KF_UPDATE_KEY);
+}
+
 std::string UpdateAddress(std::string_view stored, const std::string& base) {
     const std::string plain = DESencripta(stored);
     if (base.empty()) return plain;
     return base + plain.substr(plain.rfind('/') + 1);
+}
+
+std::string SignatureAddress(const std::string& address) {
+    return address + ".minisig";
 }
 
 }  // namespace kf

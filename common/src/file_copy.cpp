@@ -13,7 +13,7 @@ namespace kf {
 namespace {
 
 class Fd {
-public:
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0) ::close(fd_);
@@ -23,7 +23,7 @@ public:
     int get() const { return fd_; }
     int release() { return std::exchange(fd_, -1); }
 
-private:
+  private:
     int fd_;
 };
 
@@ -45,26 +45,34 @@ bool WriteAll(int fd, const char* buf, size_t n) {
     return true;
 }
 
+void CopyBlocks(int in, int out, const std::string& source, const std::string& target) {
+    constexpr size_t kBlock = 8192;
+    char buf[kBlock];
+    for (;;) {
+        ssize_t got = ReadSome(in, buf, kBlock);
+        if (got < 0) throw EFOpenError(source);
+        if (got == 0) return;
+        if (!WriteAll(out, buf, static_cast<size_t>(got))) throw EFCreateError(target);
+    }
+}
+
 }  // namespace
 
 void CopyFile(const std::string& source, const std::string& target) {
-    constexpr size_t kBlock = 8192;
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw EFOpenError(source);
     struct stat st {};
     mode_t mode = ::fstat(in.get(), &st) == 0 ? (st.st_mode & 0777) : 0644;
     Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (out.get() < 0) throw EFCreateError(target);
-
-    char buf[kBlock];
-    for (;;) {
-        ssize_t got = ReadSome(in.get(), buf, kBlock);
-        if (got < 0) throw EFOpenError(source);
-        if (got == 0) break;
-        // A failed write leaves a partial target, as the copy has no other way to report it.
-        if (!WriteAll(out.get(), buf, static_cast<size_t>(got))) throw EFCreateError(target);
+    try {
+        CopyBlocks(in.get(), out.get(), source, target);
+        if (::close(out.release()) != 0) throw EFCreateError(target);
+    } catch (const Exception&) {
+        // A cut-off copy, say of a program on a full disk, would pass for the real thing.
+        ::unlink(target.c_str());
+        throw;
     }
-    if (::close(out.release()) != 0) throw EFCreateError(target);
 }
 
 }  // namespace kf

@@ -13,11 +13,6 @@
 
 namespace kf {
 
-class EWriteError : public Exception {
-  public:
-    EWriteError() : Exception("Stream write error") {}
-};
-
 bool TStream::ReadExact(void* buffer, std::size_t count) {
     auto* p = static_cast<std::uint8_t*>(buffer);
     while (count > 0) {

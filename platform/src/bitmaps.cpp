@@ -1,11 +1,14 @@
 #include "kf/bitmaps.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
 #include <cstdint>
+
+#include "kf/classic_font.h"
 
 namespace kf {
 namespace {
@@ -30,6 +33,17 @@ QPixmap BlueStreaks() {
     return QPixmap::fromImage(image);
 }
 
+// A line centred in its box at its design size, or at the largest smaller size at which it
+// fits: fonts differ from machine to machine, and a cut welcome reads badly.
+void DrawFittingLine(QPainter& painter, const QRect& box, QFont font, const QString& text) {
+    constexpr int kMargin = 4;
+    while (font.pixelSize() > 6 &&
+           QFontMetrics(font).boundingRect(text).width() > box.width() - 2 * kMargin)
+        font.setPixelSize(font.pixelSize() - 1);
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 QPixmap Welcome() {
     QPixmap pixmap(198, 59);
     QPainter painter(&pixmap);
@@ -38,15 +52,14 @@ QPixmap Welcome() {
     gradient.setColorAt(1, QColor(0, 64, 192));
     painter.fillRect(pixmap.rect(), gradient);
     painter.setPen(Qt::white);
-    QFont font("MS Sans Serif");
+    QFont font;
+    font.setFamilies(ClassicSansSerifFamilies());
     font.setPixelSize(13);
     font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 6, 198, 22), Qt::AlignCenter, "Welcome to Morvale Keyfarer!");
+    DrawFittingLine(painter, QRect(0, 6, 198, 22), font, "Welcome to Morvale Keyfarer!");
     font.setBold(false);
     font.setPixelSize(11);
-    painter.setFont(font);
-    painter.drawText(QRect(0, 30, 198, 22), Qt::AlignCenter, "Click Edit List to get started.");
+    DrawFittingLine(painter, QRect(0, 30, 198, 22), font, "Click Edit List to get started.");
     return pixmap;
 }
 

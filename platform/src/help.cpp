@@ -1,5 +1,6 @@
 #include "kf/help.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
@@ -10,6 +11,8 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include "kf/windows1252.h"
 
 namespace kf {
 namespace {
@@ -37,14 +40,41 @@ class HelpWindow : public QDialog {
     }
     void Show(const HelpTopic& topic) {
         context_ = topic.context;
-        setWindowTitle(QString::fromLatin1(topic.title.c_str()));
-        browser_->setHtml(QString::fromLatin1(topic.html.c_str()));
+        setWindowTitle(FromWindows1252(topic.title));
+        browser_->setHtml(FromWindows1252(topic.html));
+        Follow(QApplication::activeModalWidget());
         show();
         raise();
+        activateWindow();
     }
     const std::string& Context() const { return context_; }
 
+  protected:
+    // When the modal window it belongs to closes, help stays open for the window below; a
+    // window minimised by the desktop is hidden too, but stays modal.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide && !event->spontaneous() && watched == parentWidget()) {
+            const bool shown = isVisible();
+            Follow(QApplication::activeModalWidget());
+            if (shown) show();
+        }
+        return false;
+    }
+
   private:
+    // A modal window blocks every window but its own: help opened from one becomes its
+    // window, so that it can be read, scrolled and raised while the modal window stays open.
+    void Follow(QWidget* modal) {
+        if (modal == this || modal == parentWidget()) return;
+        if (parentWidget()) parentWidget()->removeEventFilter(this);
+        // A help window already on the screen keeps its place.
+        const QRect place = geometry();
+        const bool placed = isVisible();
+        setParent(modal, windowFlags());
+        if (placed) setGeometry(place);
+        if (modal) modal->installEventFilter(this);
+    }
+
     QTextBrowser* browser_;
     std::string context_;
 };
@@ -82,15 +112,15 @@ std::string HelpFile::FileName() {
 std::optional<HelpTopic> HelpFile::Find(const std::string& context) {
     QFile file(QString::fromLocal8Bit(FileNameStore().c_str()));
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QString text = QString::fromLatin1(file.readAll());
+    const QString text = FromWindows1252(file.readAll().toStdString());
     static const QRegularExpression topic(
         R"re(<topic\s+context="([^"]*)"\s+title="([^"]*)"\s*>(.*?)</topic>)re",
         QRegularExpression::DotMatchesEverythingOption);
     for (auto it = topic.globalMatch(text); it.hasNext();) {
         auto match = it.next();
         if (match.captured(1).toStdString() == context)
-            return HelpTopic{context, match.captured(2).toLatin1().toStdString(),
-                             match.captured(3).toLatin1().toStdString()};
+            return HelpTopic{context, ToWindows1252(match.captured(2)),
+                             ToWindows1252(match.captured(3))};
     }
     return std::nullopt;
 }

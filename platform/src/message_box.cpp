@@ -1,6 +1,7 @@
 #include "kf/message_box.h"
 
 #include "kf/application_title.h"
+#include "kf/windows1252.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -61,8 +62,8 @@ MsgResult FromQt(int button, MsgButtons buttons) {
 }
 
 MsgResult ShowQtBox(const MessageBoxRequest& request) {
-    QString text = QString::fromLatin1(request.text.c_str()).replace("\r\n", "\n");
-    QMessageBox box(ToQt(request.icon), QString::fromLatin1(request.caption.c_str()), text,
+    QString text = FromWindows1252(request.text).replace("\r\n", "\n");
+    QMessageBox box(ToQt(request.icon), FromWindows1252(request.caption), text,
                     ToQt(request.buttons), QApplication::activeWindow());
     if (request.defaultNo) box.setDefaultButton(QMessageBox::No);
     return FromQt(box.exec(), request.buttons);

@@ -1,6 +1,5 @@
 #include "kf/settings_store.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +11,8 @@
 #include <sstream>
 #include <utility>
 #include <vector>
+
+#include "kf/file_replacement.h"
 
 namespace kf {
 namespace {
@@ -121,22 +122,16 @@ bool WriteAll(int fd, const std::string& text) {
         if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
-    return ::fsync(fd) == 0;
+    return true;
 }
 
-// Temporary file beside the store, renamed over it only when completely written.
+// Written beside the store and renamed over it only when complete; a new store is private.
 bool SaveAtomically(const std::string& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     if (ec) return false;
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool written = WriteAll(fd, text);
-    written = ::close(fd) == 0 && written;
-    if (written && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
+    FileReplacement store(path, 0600);
+    return store.Error() == 0 && WriteAll(store.Fd(), text) && store.Commit() == 0;
 }
 
 Section* FindSection(Store& store, const std::string& name) {

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "kf/classic_font.h"
 #include "kf/exception.h"
 #include "kf/file_copy.h"
 #include "kf/setup_folders.h"
@@ -42,7 +43,7 @@ QRect Units(int x, int y, int width, int height) {
 // The classic dialog font, or a face of the same width where it is not installed.
 QFont DialogFont() {
     QFont font("MS Sans Serif", 8);
-    font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "Liberation Sans", "Arial"});
+    font.setFamilies(ClassicSansSerifFamilies());
     return font;
 }
 
@@ -182,11 +183,12 @@ void SetupDialog::runInstall() {
     barVisible_ = true;
     target = WithSeparator(target);
     CreateFolderChain(target);
+    RemoveOthersWrite(target);
     std::error_code ec;
     if (std::filesystem::equivalent(target, sourceFolder_, ec)) throw EInstallIntoSource(target);
     copyPayload(target);
     for (const auto& shortcut : kShortcuts)
-        CreateShortcut(target + shortcut.target, shortcut.name, kGroupSuffix);
+        CreateShortcut(target + shortcut.target, shortcut.name, kGroupSuffix, payload_);
     barVisible_ = false;
     update();
     if (ShowSetupMessage(kMsgInstalled) == MsgResult::Yes)
@@ -214,6 +216,7 @@ void SetupDialog::copyPayload(const std::string& target) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const std::string& name = payload_[k - 1];
         CopyFile(sourceFolder_ + name, target + name);
+        RemoveOthersWrite(target + name);
         barRight_ = static_cast<int>(std::lround(kBarLeft + step * static_cast<double>(k)));
         update(QRect(0, 0, 500, 500));
     }

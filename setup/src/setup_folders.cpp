@@ -58,13 +58,30 @@ std::string StartMenuFolder() {
     return data + "/applications";
 }
 
+std::string NearestExistingFolder(const std::string& folder) {
+    fs::path path = fs::path(folder).lexically_normal();
+    std::error_code ec;
+    while (!path.empty() && !fs::is_directory(path, ec)) {
+        fs::path parent = path.parent_path();
+        if (parent == path) break;
+        path = parent;
+    }
+    return path.string();
+}
+
 void CreateFolderChain(const std::string& folder) {
     fs::path path = fs::path(folder).lexically_normal();
     if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
     std::error_code ec;
     if (path.string().size() <= 1 || fs::is_directory(path, ec)) return;
     if (path.parent_path() != path) CreateFolderChain(path.parent_path().string());
-    fs::create_directory(path, ec);
+    if (fs::create_directory(path, ec)) RemoveOthersWrite(path.string());
+}
+
+void RemoveOthersWrite(const std::string& path) {
+    std::error_code ec;
+    fs::permissions(path, fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove, ec);
 }
 
 }  // namespace kf

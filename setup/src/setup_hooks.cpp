@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "kf/disk_space.h"
+#include "kf/setup_folders.h"
 
 namespace kf {
 namespace {
@@ -17,9 +18,12 @@ void StartDetached(const std::string& program, const std::vector<std::string>& a
                             QString::fromStdString(workingFolder));
 }
 
+// The proposed folder usually does not exist yet: the browser opens on the nearest one that
+// does, so that accepting it at once picks a real folder.
 std::optional<std::string> BrowseFolder(const std::string& title, const std::string& selection) {
+    const std::string start = NearestExistingFolder(selection);
     QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title),
-                                                       QString::fromStdString(selection));
+                                                       QString::fromStdString(start));
     if (folder.isEmpty()) return std::nullopt;
     return folder.toStdString();
 }

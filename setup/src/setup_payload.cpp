@@ -18,8 +18,14 @@ bool IsScript(const std::string& name) {
 
 }  // namespace
 
+bool IsPayloadName(const std::string& name) {
+    for (const char* fixed : kFixedPayload)
+        if (name == fixed) return true;
+    return IsScript(name) && name.find('/') == std::string::npos;
+}
+
 std::vector<std::string> PayloadFiles(const std::string& folder) {
-    std::vector<std::string> files = {"keyfarer.exe", "uninst.exe", "data.idx", "help.hlp"};
+    std::vector<std::string> files(std::begin(kFixedPayload), std::end(kFixedPayload));
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         std::string name = entry.path().filename().string();

@@ -44,9 +44,11 @@ std::string ExecArgument(const std::string& program) {
 }  // namespace
 
 void WriteUninstFile(const std::string& path, const std::string& groupFolder,
-                     const std::string& installFolder) {
+                     const std::string& installFolder, const std::vector<std::string>& installed) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << groupFolder << "\r\n" << installFolder << "\r\n" << installFolder << "\r\n";
+    for (const auto& name : installed) out << name << "\r\n";
+    RemoveOthersWrite(path);
 }
 
 void WriteDesktopEntry(const std::string& path, const std::string& name,
@@ -58,13 +60,14 @@ void WriteDesktopEntry(const std::string& path, const std::string& name,
         << "Exec=" << ExecArgument(targetFile) << "\n"
         << "Path=" << EntryString(FolderOf(targetFile)) << "\n"
         << "Terminal=false\n";
+    RemoveOthersWrite(path);
 }
 
 void CreateShortcut(const std::string& targetFile, const std::string& name,
-                    const std::string& groupSuffix) {
+                    const std::string& groupSuffix, const std::vector<std::string>& installed) {
     std::string folder = FolderOf(targetFile);
     std::string group = StartMenuFolder() + groupSuffix;
-    WriteUninstFile(folder + "uninst", group, folder);
+    WriteUninstFile(folder + "uninst", group, folder, installed);
     // A fresh account may not have an applications folder yet.
     CreateFolderChain(group);
     WriteDesktopEntry(group + "/" + name + ".desktop", name, targetFile);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kf/message_box.h"
+#include "kf/settings_store.h"
 #include "kf/setup_folders.h"
 #include "kf/setup_payload.h"
 
@@ -33,8 +34,21 @@ std::vector<std::string> ReadLines(const std::string& path) {
     return lines;
 }
 
+// The files "uninst" names after its first three lines; a record without them, as older
+// installs wrote, names the fixed files only. Only names setup could have installed count,
+// so the record cannot make the uninstaller remove anything else.
+std::vector<std::string> InstalledFiles(const std::vector<std::string>& record) {
+    std::vector<std::string> names;
+    if (record.size() > 3) {
+        for (std::size_t i = 3; i < record.size(); ++i)
+            if (IsPayloadName(record[i])) names.push_back(record[i]);
+        return names;
+    }
+    return {std::begin(kFixedPayload), std::end(kFixedPayload)};
+}
+
 // The account table and its backup are the user's, not the installer's: they go only when
-// the user says so, and keeping them is the default.
+// the user says so, and keeping them is the default. The settings go with them.
 void RemoveAccountsIfWanted(const std::string& folder) {
     std::error_code ec;
     if (!fs::exists(folder + "data.dbf", ec)) return;
@@ -44,6 +58,9 @@ void RemoveAccountsIfWanted(const std::string& folder) {
     if (MessageBox(question) != MsgResult::Yes) return;
     fs::remove(folder + "data.dbf", ec);
     fs::remove(folder + "data.old", ec);
+    const fs::path settings = SettingsStorePath();
+    fs::remove(settings, ec);
+    fs::remove(settings.parent_path(), ec);  // only when empty
 }
 
 void RemoveGroup(const std::string& group) {
@@ -77,7 +94,7 @@ bool Uninstall(const std::string& folder) {
         return false;
     std::string installed = WithSeparator(lines[1]);
     std::error_code ec;
-    for (const auto& name : PayloadFiles(installed)) fs::remove(installed + name, ec);
+    for (const auto& name : InstalledFiles(lines)) fs::remove(installed + name, ec);
     RemoveAccountsIfWanted(installed);
     fs::remove(installed + "uninst", ec);
     fs::remove(installed, ec);  // only when empty

@@ -11,7 +11,7 @@
 
 #include "kf/dates.h"
 #include "kf/dbf_engine.h"
-#include "kf/file_mode.h"
+#include "kf/file_replacement.h"
 #include "table_internal.h"
 
 namespace kf::dbf {
@@ -247,6 +247,20 @@ bool ReadDbase3Header(WorkArea& area) {
     return true;
 }
 
+// Writes a new file beside the named one and renames it over it; 0, or the engine's code of
+// the failure. The new file is gone again before the failure is reported. A new table is its
+// owner's alone: the scrambling does not protect the passwords. A file replaced keeps the
+// permissions its owner gave it.
+int WriteReplacement(const std::string& fileName, const std::vector<std::uint8_t>& bytes) {
+    FileReplacement file(fileName, S_IRUSR | S_IWUSR);
+    if (file.Error() != 0) return detail::FileErrorCode(file.Error(), fileName);
+    const ssize_t put = WriteAt(file.Fd(), bytes.data(), bytes.size(), 0);
+    if (put < 0) return OsErrorCode(errno);
+    if (put != static_cast<ssize_t>(bytes.size())) return kErrShortWrite;
+    const int err = file.Commit();
+    return err == 0 ? 0 : OsErrorCode(err);
+}
+
 }  // namespace
 
 // ---- Create ------------------------------------------------------------------------------------
@@ -349,39 +363,9 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
     };
 
     // Written beside the target and renamed over it: a failure leaves the old file untouched.
-    std::string temp = fileName + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) {
-        int err = errno;
-        release();
-        return Fail(detail::FileErrorCode(err, fileName), writeError);
-    }
-    ::fchmod(fd, ReplacementMode(fileName));
-    ssize_t put = WriteAt(fd, bytes.data(), bytes.size(), 0);
-    int err = errno;
-    bool ok = put == static_cast<ssize_t>(bytes.size());
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        err = errno;
-        put = -1;
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-        put = -1;
-    }
-    if (ok && ::rename(temp.c_str(), fileName.c_str()) != 0) {
-        ok = false;
-        err = errno;
-        put = -1;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        release();
-        return Fail(put >= 0 ? kErrShortWrite : OsErrorCode(err), writeError);
-    }
+    const int code = WriteReplacement(fileName, bytes);
     release();
-    return true;
+    return code == 0 || Fail(code, writeError);
 }
 
 // ---- Open --------------------------------------------------------------------------------------
@@ -446,10 +430,14 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
         Fail(kErrNotDbf, NotDbase(name, "Record length is less than its fields"));
         return failClosed();
     }
+    bool repaired = false;
     if (autoFixRecCount) {
         std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
-        area.recCount =
+        const std::int64_t counted =
             body > 0 ? std::min<std::int64_t>(body / area.recordLength, 0xFFFFFFFFll) : 0;
+        // A repaired count reaches the header at its next flush, with the end-of-file mark.
+        repaired = counted != area.recCount;
+        area.recCount = counted;
     }
     LayOut(area);
     if (area.recCount == 0) {
@@ -459,7 +447,7 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
         area.recNo = 1;
         area.bof = area.eof = false;
     }
-    area.writeState = 1;
+    area.writeState = repaired ? 3 : 1;
     return true;
 }
 

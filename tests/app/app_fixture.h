@@ -111,8 +111,19 @@ class AppFixture : public ::testing::Test {
         return ok;
     }
 
-    std::string TempFolder() const {
+    // The user's private folder, and in it the folder of the run in progress.
+    std::string PrivateFolder() const {
         return runtime_.file("keyfarer-" + std::to_string(geteuid())) + "/";
+    }
+    std::string TempFolder() const { return form_->GetTempDir(); }
+    // The run folders in the private folder.
+    std::vector<std::string> RunFolders() const {
+        std::vector<std::string> folders;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(PrivateFolder(), ec))
+            if (entry.is_directory() && entry.path().filename().string().starts_with("run-"))
+                folders.push_back(entry.path().string() + "/");
+        return folders;
     }
 
     TempDir program_;

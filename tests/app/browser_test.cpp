@@ -112,11 +112,19 @@ class BrowserTest : public AppFixture {
 
 TEST_F(BrowserTest, DemoServiceReceivesTheAccountThroughTheDefaultBrowser) {
     struct Login {
-        std::string user, pass;
+        std::string user, pass;          // as the table holds them, in Windows-1252
+        std::string sentUser, sentPass;  // as the service receives them, in UTF-8
     };
-    const Login logins[] = {{"demo", "demo"}, {"a\"&<b>'", "p\"&<q"}};
-    MakeTable({{logins[0].user, logins[0].pass, "demo", "", "", "", ""},
-               {logins[1].user, logins[1].pass, "demo", "", "", "", ""}});
+    const Login logins[] = {{"demo", "demo", "demo", "demo"},
+                            {"a\"&<b>'", "p\"&<q", "a\"&<b>'", "p\"&<q"},
+                            {"eur\x80",
+                             "\x80"
+                             "5\xE9\x99",
+                             "eur\u20AC", "\u20AC5\u00E9\u2122"}};
+    std::vector<Account> accounts;
+    for (const Login& login : logins)
+        accounts.push_back({login.user, login.pass, "demo", "", "", "", ""});
+    MakeTable(accounts);
     ASSERT_TRUE(Start());
     for (std::size_t i = 0; i < std::size(logins); ++i) {
         dmod_->misdatos.Go(static_cast<std::int64_t>(i + 1));
@@ -124,8 +132,8 @@ TEST_F(BrowserTest, DemoServiceReceivesTheAccountThroughTheDefaultBrowser) {
         ASSERT_TRUE(boxes_.empty());
         const auto received = Received(i + 1);
         ASSERT_EQ(received.size(), i + 1) << "the browser posted nothing";
-        EXPECT_EQ(received[i]["user"].toString().toStdString(), logins[i].user);
-        EXPECT_EQ(received[i]["pass"].toString().toStdString(), logins[i].pass);
+        EXPECT_EQ(received[i]["user"].toString().toStdString(), logins[i].sentUser);
+        EXPECT_EQ(received[i]["pass"].toString().toStdString(), logins[i].sentPass);
         desktop_.EndBrowser();
     }
 }

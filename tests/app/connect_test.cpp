@@ -1,9 +1,12 @@
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTest>
 #include <filesystem>
 
 #include "app_fixture.h"
+#include "file_size_cap.h"
 #include "kf/compress.h"
 #include "kf/script_merge.h"
 #include "kf/tz_grid.h"
@@ -118,6 +121,66 @@ TEST_F(ConnectTest, EntriesOutsideTheTemporaryFolderAreSkipped) {
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_TRUE(std::filesystem::exists(TempFolder() + "inside.txt"));
     EXPECT_EQ(form_->ExpandedFiles, std::set<std::string>{TempFolder() + "inside.txt"});
+}
+
+// A service that names a path has no script, whatever file lies there: a script planted
+// elsewhere must not receive the account.
+TEST_F(ConnectTest, ServiceThatIsAPathHasNoScript) {
+    WriteFileBytes(runtime_.file("x.sub"), "<username> <password>");
+    WriteFileBytes(program_.file("x"), "<username> <password>");
+    const std::string services[] = {
+        "../" + runtime_.path().filename().string() + "/x",  // beside the program folder
+        runtime_.file("x"),                                  // rooted
+        std::string("x\0", 2) + "y",                         // cut short at the 0 byte
+    };
+    for (const std::string& service : services) {
+        SCOPED_TRACE(service);
+        ASSERT_LE(service.size(), 30u);
+        form_.reset();
+        dmod_.reset();
+        boxes_.clear();
+        std::filesystem::remove(program_.file("data.dbf"));
+        MakeTable({{"joe", "pw", service, "", "", "", ""}});
+        ASSERT_TRUE(Start());
+        std::string file;
+        EXPECT_FALSE(form_->validscript(file));
+        EXPECT_EQ(file, service + ".sub");
+        form_->connect();
+        ASSERT_EQ(boxes_.size(), 2u);
+        for (const auto& box : boxes_)
+            EXPECT_EQ(box.text, "\"" + service + ".sub\" submission script does not exist!");
+        EXPECT_TRUE(opened_.empty());
+        EXPECT_FALSE(std::filesystem::exists(TempFolder() + "signup.html"));
+    }
+}
+
+// A temporary folder that is full: the disk error is said as such, and no file is left
+// half written.
+TEST_F(ConnectTest, WriteFailureWhileExpandingIsADiskErrorAndLeavesNoPartialFile) {
+    MakeTable({{"joe", "pw", "demo", DaysAgo(3), "", "", ""}});
+    ASSERT_TRUE(Start());
+    const std::string temp = TempFolder();
+    const std::string said = runtime_.file("said.txt");
+    const pid_t child = fork();
+    if (child == 0) {
+        {
+            FileSizeCap full(16);  // every file stops at 16 bytes, as on a full disk
+            form_->connect();
+        }
+        std::string texts;
+        for (const auto& box : boxes_) texts += box.text + "\n";
+        WriteFileBytes(said, texts);
+        _exit(opened_.empty() ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the page was opened";
+    EXPECT_EQ(ReadFileBytes(said), "Disk write error (probable cause: Disk Full).\n");
+    for (const char* name : {"kfconnect.css", "kfconnect.svg", "signup.html"})
+        EXPECT_FALSE(std::filesystem::exists(temp + name)) << name;
+    dmod_->misdatos.GoTop();
+    EXPECT_EQ(dmod_->misdatos.GetDField("date"), DaysAgo(3));
 }
 
 }  // namespace

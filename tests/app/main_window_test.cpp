@@ -1,13 +1,21 @@
+#include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolTip>
+#include <QWindow>
+#include <set>
 
 #include "app_fixture.h"
+#include "kf/edit.h"
 #include "kf/help.h"
+#include "kf/toolbar_button.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
 #include "kf/url_label.h"
@@ -16,6 +24,25 @@ namespace kf::test {
 namespace {
 
 using MainWindowTest = AppFixture;
+
+std::string UserOf(TTzDbf& table) {
+    return TrimControl(table.GetCField("username"));
+}
+
+// Marks the accounts of these users deleted in "data.dbf", as the editor leaves them until
+// Pack.
+void DeleteAccounts(const std::string& file, const std::set<std::string>& users) {
+    Tdmod maker;
+    TTzDbf& t = maker.misdatos;
+    t.SetDbfFileName(file);
+    t.SetActive(true);
+    t.SetEncrypt(EncryptProc, DecryptProc);
+    for (std::int64_t n = 1; n <= t.RecCount(); ++n) {
+        t.Go(n);
+        if (users.count(UserOf(t))) t.DeleteRec();
+    }
+    t.SetActive(false);
+}
 
 TEST_F(MainWindowTest, ControlsAtTheirPlaces) {
     ASSERT_TRUE(Start());
@@ -129,6 +156,140 @@ TEST_F(MainWindowTest, DueAccountsArePaintedYellow) {
         for (int y = due.top(); y < due.bottom(); ++y)
             black = black || image.pixelColor(x, y) == QColor(0, 0, 0);
     EXPECT_TRUE(black);
+}
+
+TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
+    MakeTable({{"amy", "", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    for (QWidget* control : std::initializer_list<QWidget*>{form_->TzGrid1, form_->TzEdit1,
+                                                            form_->editbutton, form_->save}) {
+        control->setFocus();
+        QTest::keyClick(form_->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(form_->isVisible()) << control->metaObject()->className();
+    }
+    EXPECT_TRUE(opened_.empty());
+    // The close button still ends it.
+    form_->close();
+    EXPECT_FALSE(form_->isVisible());
+}
+
+// The right button selects the row under it and opens the menu there.
+void RightClickRow(TTzGrid& grid, int row) {
+    const QPoint at = grid.CellRect(row, 0).center();
+    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &click);
+    QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, at);
+}
+
+void Choose(QMenu& menu, const QString& text) {
+    ASSERT_TRUE(menu.isVisible());
+    for (QAction* item : menu.actions()) {
+        if (item->text() != text) continue;
+        menu.setActiveAction(item);
+        QTest::keyClick(&menu, Qt::Key_Return);
+        return;
+    }
+    ADD_FAILURE() << "no item " << text.toStdString();
+}
+
+TEST_F(MainWindowTest, GridMenuOffersConnectEditListAndHelp) {
+    MakeTable({{"amy", "", "demo", "", "", "", ""}, {"bob", "", "nosuch", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    TTzGrid& grid = *form_->TzGrid1;
+    QMenu& menu = *form_->GridMenu;
+    QStringList items;
+    for (QAction* item : menu.actions()) items << (item->isSeparator() ? "-" : item->text());
+    EXPECT_EQ(items, (QStringList{"&Connect", "&Edit List", "-", "&Help\tF1"}));
+    ASSERT_NE(menu.defaultAction(), nullptr);
+    EXPECT_EQ(menu.defaultAction()->text(), "&Connect");
+
+    RightClickRow(grid, 1);
+    EXPECT_EQ(UserOf(dmod_->misdatos), "bob");
+    const QPoint at = grid.viewport()->mapToGlobal(grid.CellRect(1, 0).center());
+    EXPECT_EQ(menu.pos(), at);
+    Choose(menu, "&Help\tF1");
+    EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
+    HelpFile::CloseWindow();
+
+    // Connect acts on the account right-clicked: bob's script is missing.
+    RightClickRow(grid, 1);
+    Choose(menu, "&Connect");
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "\"nosuch.sub\" submission script does not exist!");
+
+    bool edited = false;
+    AnswerNextDialog<Tfedit>([&edited](Tfedit& editor) {
+        edited = true;
+        editor.close();
+    });
+    RightClickRow(grid, 0);
+    Choose(menu, "&Edit List");
+    EXPECT_TRUE(edited);
+    EXPECT_EQ(UserOf(dmod_->misdatos), "amy");
+}
+
+TEST_F(MainWindowTest, DeletedAccountsAreNotListed) {
+    MakeTable({{"amy", "", "demo", "", "", "note a", ""},
+               {"bob", "", "demo", "", "", "note b", ""},
+               {"cat", "", "demo", "", "", "note c", ""}});
+    // The first account in the table's order is deleted: the first listed one is selected.
+    DeleteAccounts(program_.file("data.dbf"), {"amy"});
+    ASSERT_TRUE(Start());
+    TTzGrid& grid = *form_->TzGrid1;
+    EXPECT_EQ(grid.RowCount(), 2);
+    EXPECT_EQ(grid.SelectedRow(), 0);
+    EXPECT_EQ(UserOf(dmod_->misdatos), "bob");
+    EXPECT_EQ(form_->TzEdit1->text(), "note b");
+
+    // Deleting the selected account in the editor selects the next one listed.
+    AnswerNextDialog<Tfedit>([](Tfedit& editor) {
+        editor.berase->click();
+        editor.close();
+    });
+    form_->editbuttonClick();
+    EXPECT_EQ(grid.RowCount(), 1);
+    EXPECT_EQ(grid.SelectedRow(), 0);
+    EXPECT_EQ(UserOf(dmod_->misdatos), "cat");
+
+    // With every account deleted, none is listed and none connects.
+    AnswerNextDialog<Tfedit>([](Tfedit& editor) {
+        editor.berase->click();
+        editor.close();
+    });
+    form_->editbuttonClick();
+    EXPECT_EQ(grid.RowCount(), 0);
+    form_->connect();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text, "There are no records in database!");
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(MainWindowTest, AboutLinkTooltipHasTheDesktopsStyle) {
+    ASSERT_TRUE(Start());
+    TUrlLabel& link = *form_->UrlLabel1;
+    const QPoint at = link.rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, link.mapToGlobal(at));
+    QApplication::sendEvent(&link, &hover);
+    ASSERT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), "Click to connect with Morvale website");
+    QWidget* tip = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible()) tip = w;
+    ASSERT_NE(tip, nullptr);
+    EXPECT_FALSE(tip->font().bold());
+    EXPECT_EQ(tip->palette().color(QPalette::WindowText),
+              QToolTip::palette().color(QPalette::ToolTipText));
+    const QImage picture = tip->grab().toImage();
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            ASSERT_NE(picture.pixelColor(x, y), QColor(Qt::yellow)) << x << "," << y;
+    QToolTip::hideText();
+    // The link itself stays yellow and bold.
+    EXPECT_TRUE(link.font().bold());
+    EXPECT_EQ(link.palette().color(QPalette::WindowText), QColor(Qt::yellow));
 }
 
 }  // namespace

@@ -46,6 +46,37 @@ TEST_F(PasswordTest, Autorizacion) {
     EXPECT_EQ(asked, 4);
 }
 
+// What is typed is compared as typed: characters the table cannot hold are not first turned
+// into others.
+TEST_F(PasswordTest, TypedPasswordIsComparedExactly) {
+    MakeTable({{"joe", "pw", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    struct Case {
+        std::string stored;  // Windows-1252, as the table holds it
+        const char* typed;   // UTF-8
+        bool opens;
+    };
+    const Case cases[] = {
+        {"????", "\u043A\u043B\u044E\u0447", false},
+        {"????", "????", true},
+        {"\x80uro", "\u20ACuro", true},
+        {"\x80uro", "?uro", false},
+        {"\x80uro", "\u0080uro", false},
+        {"caf\xE9", "caf\u00E9", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        form_->AccessPassword = c.stored;
+        form_->AcceptedPassword.clear();
+        AnswerNextDialog<TPasswordDlg>([&c](TPasswordDlg& dlg) {
+            dlg.Password->setText(QString::fromUtf8(c.typed));
+            dlg.OKBtn->click();
+        });
+        EXPECT_EQ(form_->autorizacion(), c.opens);
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_F(PasswordTest, WrongPasswordConnectsNothing) {
     MakeTable({{"joe", "pw", "demo", "", "", "", "lock"}});
     ASSERT_TRUE(Start());

@@ -106,7 +106,7 @@ TEST_F(StartupTest, MissingFilesEndTheProgramWithItsMessage) {
         EXPECT_EQ(boxes_[0].icon, MsgIcon::Error);
         EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
         EXPECT_EQ(boxes_[0].caption, "Morvale Keyfarer 1.0");
-        EXPECT_FALSE(std::filesystem::exists(TempFolder() + "index.ndx"));
+        EXPECT_TRUE(RunFolders().empty()) << "the run's folder went with it";
     }
 }
 
@@ -135,6 +135,7 @@ TEST_F(StartupTest, ClosingRemovesPageExpandedFilesAndIndex) {
     form_->close();
     for (const char* name : {"signup.html", "kfconnect.css", "kfconnect.svg", "index.ndx"})
         EXPECT_FALSE(std::filesystem::exists(temp + name)) << name;
+    EXPECT_FALSE(std::filesystem::exists(temp)) << "the run's folder goes too";
     EXPECT_FALSE(dmod_->misdatos.Active());
 }
 

@@ -251,9 +251,18 @@ TEST_F(InstallE2eTest, InstallUseAndUninstallLeaveNothingBehind) {
     ASSERT_TRUE(setup.TypeUntilEnded({'n'}));
     EXPECT_EQ(Names(Group()),
               (std::vector<std::string>{"Keyfarer 1.0.desktop", "Uninstaller.desktop"}));
-    EXPECT_EQ(ReadFileBytes(Installed() + "uninst"), Group().substr(0, Group().size() - 1) +
-                                                         "\r\n" + Installed() + "\r\n" +
-                                                         Installed() + "\r\n");
+    // The record for the uninstaller: its three lines, then every file setup copied.
+    const std::string record = ReadFileBytes(Installed() + "uninst");
+    const std::string lines = Group().substr(0, Group().size() - 1) + "\r\n" + Installed() +
+                              "\r\n" + Installed() + "\r\n";
+    ASSERT_EQ(record.substr(0, lines.size()), lines);
+    std::vector<std::string> named;
+    for (std::size_t at = lines.size(), end; (end = record.find("\r\n", at)) != std::string::npos;
+         at = end + 2)
+        named.push_back(record.substr(at, end - at));
+    named.push_back("uninst");
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, Names(Installed()));
     // The uninstaller that setup started at its end tidies the distribution folder.
     EXPECT_TRUE(WaitFor([&] { return Names(Dist()).empty(); }, 20s));
 
@@ -275,8 +284,12 @@ TEST_F(InstallE2eTest, InstallUseAndUninstallLeaveNothingBehind) {
     EXPECT_NE(received.find("\"user\": \"demo\""), std::string::npos) << received;
     EXPECT_NE(received.find("\"pass\": \"demo\""), std::string::npos) << received;
     EndBrowser();
-    ASSERT_TRUE(keyfarer.TypeUntilEnded({kKeyEscape})) << "the program did not close";
+    // Escape does not end the program, and this screen has no window manager for Alt+F4 or a
+    // close button: the end of the session closes it.
+    keyfarer.Process().terminate();
+    ASSERT_TRUE(keyfarer.Process().waitForFinished(20000)) << "the program did not close";
     EXPECT_TRUE(fs::exists(Installed() + "data.dbf"));
+    EXPECT_TRUE(fs::exists(Home() + "config/keyfarer/registry.ini"));
 
     // The Uninstaller entry: Yes to removing Keyfarer and Yes to removing the accounts.
     ScreenProgram uninst;
@@ -287,6 +300,8 @@ TEST_F(InstallE2eTest, InstallUseAndUninstallLeaveNothingBehind) {
     EXPECT_FALSE(fs::exists(Group()));
     EXPECT_EQ(Names(Applications()), (std::vector<std::string>{"kf-test-browser.desktop"}));
     EXPECT_EQ(Names(Home() + "data"), (std::vector<std::string>{"applications"}));
+    // The settings went with the accounts.
+    EXPECT_FALSE(fs::exists(Home() + "config/keyfarer"));
 }
 
 }  // namespace

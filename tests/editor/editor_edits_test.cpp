@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "editor_fixture.h"
+#include "typing.h"
 
 namespace kf::test {
 namespace {
@@ -189,6 +190,42 @@ TEST_F(EditorEditsTest, PackRemovesEveryDeletedAccount) {
         users.push_back(s.account.username);
     }
     EXPECT_EQ(users, (std::vector<std::string>{"a", "c"}));
+}
+
+// What the editor stores is what was typed: the euro sign is the byte 0x80, a character the
+// table cannot hold is refused where it is typed, and an impossible date keeps its cell open.
+TEST_F(EditorEditsTest, NothingTypedIsStoredOtherThanItWasTyped) {
+    Tfedit& e = Open({kJoe});
+    ClickCell(0, 1);
+    TypeText(&Grid(), QString::fromUtf8("\u20AC"));  // the first key opens the cell
+    TypeText(CellEditor(), "5");
+    QTest::keyClick(CellEditor(), Qt::Key_Return);
+    e.TzEdit1->setFocus();
+    e.TzEdit1->selectAll();
+    TypeText(e.TzEdit1, QString::fromUtf8("\u043A\u043B\u044E\u0447"));
+    EXPECT_EQ(e.TzEdit1->text(), "old note") << "each key is taken back";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_.size(), 4u);
+    EXPECT_EQ(boxes_[0].text,
+              "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
+              "characters of the Windows-1252 set.");
+
+    ClickCell(0, 3);
+    TypeInGrid("13452026");
+    e.close();
+    ASSERT_EQ(boxes_.size(), 5u);
+    EXPECT_EQ(boxes_.back().text, "'13/45/2026' is not a valid date");
+    EXPECT_TRUE(e.isVisible()) << "the editor stays open with the cell";
+    ASSERT_NE(CellEditor(), nullptr);
+    QTest::keyClick(CellEditor(), Qt::Key_Escape);
+
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].account.password,
+              "\x80"
+              "5");
+    EXPECT_EQ(stored[0].account.notes, kJoe.notes);
+    EXPECT_EQ(stored[0].account.date, kJoe.date);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "editor_fixture.h"
 #include "kf/pasw.h"
+#include "typing.h"
 
 namespace kf::test {
 namespace {
@@ -47,6 +48,35 @@ TEST_F(EditorPasswordTest, AnEmptyPasswordRemovesTheLock) {
     EXPECT_EQ(stored[0].account.pw, "");
     ASSERT_TRUE(Start());
     EXPECT_EQ(form_->AccessPassword, "");
+    EXPECT_TRUE(form_->autorizacion());
+}
+
+TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
+    Tfedit& e = Open({{"joe", "", "demo", "", "", "", "old"}});
+    e.pass->setFocus();
+    e.pass->selectAll();
+    TypeText(e.pass, QString::fromUtf8("\u043A\u043B\u044E\u0447"));
+    EXPECT_EQ(e.pass->text(), "old") << "each key is taken back";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.size(), 4u);
+    // However it got into the box, Set refuses it.
+    e.pass->setText(QString::fromUtf8("\u043A\u043B\u044E\u0447"));
+    e.Setb->click();
+    ASSERT_EQ(boxes_.size(), 5u);
+    EXPECT_EQ(boxes_.back().text,
+              "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
+              "characters of the Windows-1252 set.");
+    EXPECT_EQ(form_->AccessPassword, "old");
+
+    e.pass->setText(QString::fromUtf8("\u20ACuro"));
+    e.Setb->click();
+    EXPECT_EQ(form_->AccessPassword, "\x80uro");
+    EXPECT_EQ(CloseAndReadBack()[0].account.pw, "\x80uro");
+    ASSERT_TRUE(Start());
+    AnswerNextDialog<TPasswordDlg>([](TPasswordDlg& dlg) {
+        dlg.Password->setText(QString::fromUtf8("\u20ACuro"));
+        dlg.OKBtn->click();
+    });
     EXPECT_TRUE(form_->autorizacion());
 }
 

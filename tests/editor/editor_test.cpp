@@ -71,12 +71,15 @@ TEST_F(EditorTest, ControlsAtTheirPlaces) {
                                           {"Password", "password", 100, false},
                                           {"Service", "service", 100, true},
                                           {"Date", "date", 74, false},
-                                          {"Days", "days", 64, false}};
+                                          {"Days", "days", 0, false}};
     ASSERT_EQ(e.TzGrid1->Columns().size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         EXPECT_EQ(e.TzGrid1->Columns()[i].title, columns[i].title);
         EXPECT_EQ(e.TzGrid1->Columns()[i].field, columns[i].field);
-        EXPECT_EQ(e.TzGrid1->Columns()[i].width, columns[i].width);
+        // Days takes what the others leave of the grid.
+        if (columns[i].width > 0) {
+            EXPECT_EQ(e.TzGrid1->Columns()[i].width, columns[i].width);
+        }
         EXPECT_EQ(e.TzGrid1->Columns()[i].readOnly, columns[i].readOnly);
     }
     EXPECT_EQ(e.Timer1->interval(), 400);

@@ -37,6 +37,14 @@ TEST_F(SettingsStoreTest, WriteCreatesTheStoreInTheConfigFolder) {
     EXPECT_EQ(ReadRegValue(RegRoot::LocalMachine, kKey, "LastAct"), "12/01/2026");
 }
 
+TEST_F(SettingsStoreTest, ANewStoreIsPrivateAndARewrittenOneKeepsItsPermissions) {
+    ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kKey, "LastAct", "a"));
+    EXPECT_EQ(fs::status(StoreFile()).permissions(), fs::perms(0600));
+    fs::permissions(StoreFile(), fs::perms(0640));
+    ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kKey, "LastAct", "b"));
+    EXPECT_EQ(fs::status(StoreFile()).permissions(), fs::perms(0640));
+}
+
 TEST_F(SettingsStoreTest, WithoutXdgConfigHomeTheStoreIsInDotConfig) {
     unsetenv("XDG_CONFIG_HOME");
     ASSERT_TRUE(WriteRegValue(RegRoot::CurrentUser, "Software", "x", "1"));

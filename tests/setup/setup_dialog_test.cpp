@@ -1,14 +1,21 @@
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <cmath>
 
+#include "file_size_cap.h"
 #include "kf/setup_payload.h"
 #include "setup_fixture.h"
 
@@ -79,7 +86,10 @@ TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
     EXPECT_TRUE(started_.empty());
     for (const auto& [name, bytes] : payload_)
         EXPECT_EQ(ReadFileBytes(target + name), bytes) << name;
-    EXPECT_EQ(ReadFileBytes(target + "uninst"), Lines({Group(), target, target}));
+    // The three lines of the record, then the files installed.
+    std::vector<std::string> record = {Group(), target, target};
+    for (const auto& name : PayloadFiles(SetupFolder())) record.push_back(name);
+    EXPECT_EQ(ReadFileBytes(target + "uninst"), Lines(record));
     for (const auto& [file, name] :
          {std::pair{"keyfarer.exe", "Keyfarer 1.0"}, std::pair{"uninst.exe", "Uninstaller"}}) {
         std::string entry = ReadFileBytes(Group() + "/" + name + ".desktop");
@@ -94,6 +104,38 @@ TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
     EXPECT_EQ(dialog->barRight(), 330);
     // Setup's own folder is tidied only when setup ends.
     EXPECT_TRUE(fs::exists(SetupFolder() + "keyfarer.exe"));
+}
+
+// Under any umask, and over files and folders others could write: what setup installs only
+// its owner may change, and the accounts already there stay as they are.
+TEST_F(SetupDialogTest, InstallsNothingOthersCanWriteAndLeavesTheAccountsAlone) {
+    const std::string target = Dir("open/Keyfarer");
+    fs::create_directories(target);
+    fs::permissions(target, fs::perms::all);
+    WriteFileBytes(target + "a.sub", "planted");
+    fs::permissions(target + "a.sub", fs::perms::all);
+    const std::string accounts = "the scrambled accounts";
+    WriteFileBytes(target + "data.dbf", accounts);
+    fs::permissions(target + "data.dbf", fs::perms::owner_read | fs::perms::owner_write);
+    for (const auto& [name, bytes] : payload_)
+        fs::permissions(SetupFolder() + name, fs::perms::all);
+    const mode_t old = ::umask(0);
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, target);
+    ::umask(old);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kInstalledText);
+
+    const auto writableByOthers = fs::perms::group_write | fs::perms::others_write;
+    std::vector<fs::path> installed = {target, Dir("home/data") + "applications", Group()};
+    for (const auto& entry : fs::directory_iterator(target)) installed.push_back(entry.path());
+    for (const auto& entry : fs::directory_iterator(Group())) installed.push_back(entry.path());
+    for (const fs::path& path : installed)
+        EXPECT_EQ(fs::status(path).permissions() & writableByOthers, fs::perms::none) << path;
+    EXPECT_EQ(ReadFileBytes(target + "a.sub"), "<form>a</form>");
+    EXPECT_EQ(ReadFileBytes(target + "data.dbf"), accounts);
+    EXPECT_EQ(fs::status(target + "data.dbf").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(SetupDialogTest, AnsweringYesStartsTheInstalledProgram) {
@@ -223,7 +265,8 @@ TEST_F(SetupDialogTest, ATrailingSeparatorInstallsIntoTheSameFolder) {
         auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
         Install(*dialog, typed);
         EXPECT_TRUE(fs::is_regular_file(expected + "keyfarer.exe"));
-        EXPECT_EQ(ReadFileBytes(expected + "uninst"), Lines({Group(), expected, expected}));
+        EXPECT_EQ(ReadFileBytes(expected + "uninst").rfind(Lines({Group(), expected, expected}), 0),
+                  0u);
     }
 }
 
@@ -276,6 +319,66 @@ TEST_F(SetupDialogTest, EscapeClosesTheDialogWithoutInstalling) {
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(messages_.empty());
     EXPECT_FALSE(fs::exists(Dir("home/data") + "Keyfarer"));
+}
+
+// A disk that fills up while the program is copied: the copy that was cut off is removed, so
+// nothing that looks like an installed program, or an uninstaller, is left half written.
+TEST_F(SetupDialogTest, AFullDiskLeavesNoCutOffFile) {
+    WriteFileBytes(SetupFolder() + "uninst.exe", std::string(40000, 'u'));
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    std::string target = Dir("inst");
+    {
+        FileSizeCap full(30000);  // keyfarer.exe fits, uninst.exe does not
+        Install(*dialog, target);
+    }
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, "The installation failed!");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(ReadFileBytes(target + "keyfarer.exe"), payload_[0].second);
+    EXPECT_FALSE(fs::exists(target + "uninst.exe"));
+    for (const auto& entry : fs::directory_iterator(target))
+        EXPECT_EQ(ReadFileBytes(entry.path()),
+                  ReadFileBytes(SetupFolder() + entry.path().filename().string()))
+            << entry.path();
+}
+
+// The desktop's folder browser, as Browse opens it: on the proposed folder when it exists,
+// else on its nearest existing parent, where accepting at once picks a real folder.
+TEST_F(SetupDialogTest, TheBrowserOpensOnTheNearestExistingFolder) {
+    const std::string deeper = (root_.path() / "exists/deeper").string();
+    const std::string exists = (root_.path() / "exists").string();
+    fs::create_directories(deeper);
+    struct Case {
+        std::string selection;
+        std::string opens;
+    };
+    for (const Case& c :
+         {Case{deeper + "/Keyfarer", deeper}, Case{exists + "/no/such/Keyfarer", exists},
+          Case{deeper, deeper}, Case{deeper + "/", deeper}}) {
+        SCOPED_TRACE(c.selection);
+        QString shown;
+        bool warned = false;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                warned = true;
+                box->reject();
+            } else if (auto* browser = qobject_cast<QFileDialog*>(modal)) {
+                if (!shown.isEmpty()) return browser->reject();
+                EXPECT_EQ(browser->windowTitle(), "Browsing");
+                shown = browser->directory().absolutePath();
+                QTest::keyClick(browser, Qt::Key_Return);
+            }
+        });
+        timer.start(5);
+        const std::optional<std::string> chosen =
+            DesktopSetupHooks().browseFolder("Browsing", c.selection);
+        timer.stop();
+        EXPECT_EQ(shown.toStdString(), c.opens);
+        EXPECT_FALSE(warned) << "Enter must not meet \"Directory not found\"";
+        EXPECT_EQ(chosen, c.opens);
+    }
 }
 
 }  // namespace

@@ -91,10 +91,10 @@ TEST_F(SetupPartsTest, ShortcutsGoIntoTheGroupOfAStartMenuFromTheStore) {
                       "Start Menu", menu));
     std::string target = Dir("inst");
     fs::create_directories(target);
-    CreateShortcut(target + "uninst.exe", "Uninstaller", kGroupSuffix);
+    CreateShortcut(target + "uninst.exe", "Uninstaller", kGroupSuffix, {"uninst.exe", "a.sub"});
     EXPECT_TRUE(fs::is_regular_file(menu + "/Keyfarer/Uninstaller.desktop"));
     EXPECT_EQ(ReadFileBytes(target + "uninst"),
-              menu + "/Keyfarer\r\n" + target + "\r\n" + target + "\r\n");
+              menu + "/Keyfarer\r\n" + target + "\r\n" + target + "\r\nuninst.exe\r\na.sub\r\n");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <chrono>
 
+#include "kf/settings_store.h"
 #include "kf/setup_run.h"
 #include "kf/uninstaller.h"
 #include "setup_fixture.h"
@@ -119,6 +120,75 @@ TEST_F(UninstallerTest, ProgramRemovesSetupAndItselfOnceSetupHasEnded) {
     EXPECT_FALSE(fs::exists(folder + "setup.exe"));
     EXPECT_FALSE(fs::exists(folder + "uninst.exe"));
     setup.waitForFinished();
+}
+
+TEST_F(UninstallerTest, RemovesOnlyTheScriptsSetupInstalled) {
+    std::string target = Dir("inst");
+    InstallInto(target);
+    WriteFileBytes(target + "mine.sub", "<form>my own site</form>");
+    answer_ = MsgResult::Yes;
+    EXPECT_TRUE(Uninstall(target));
+    EXPECT_EQ(ReadFileBytes(target + "mine.sub"), "<form>my own site</form>");
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(target)) ++files;
+    EXPECT_EQ(files, 1) << "the installed files and \"uninst\" are gone";
+    EXPECT_FALSE(fs::exists(Group()));
+}
+
+// A record as older installs wrote it, without the names: the scripts are left alone.
+TEST_F(UninstallerTest, ARecordWithoutNamesRemovesTheFixedFilesOnly) {
+    std::string target = Dir("inst");
+    InstallInto(target);
+    WriteFileBytes(target + "uninst", Group() + "\r\n" + target + "\r\n" + target + "\r\n");
+    answer_ = MsgResult::Yes;
+    EXPECT_TRUE(Uninstall(target));
+    for (const char* name : kFixedPayload) EXPECT_FALSE(fs::exists(target + name)) << name;
+    EXPECT_FALSE(fs::exists(target + "uninst"));
+    EXPECT_TRUE(fs::exists(target + "a.sub"));
+    EXPECT_TRUE(fs::exists(target + "b.sub"));
+}
+
+// Only names setup could have installed, in the folder itself, are removed.
+TEST_F(UninstallerTest, NamesSetupCannotHaveInstalledAreIgnored) {
+    std::string target = Dir("inst/Keyfarer");
+    InstallInto(target);
+    const std::vector<std::string> kept = {Dir("inst") + "outside.sub", target + "data.dbf",
+                                           target + "notes.txt", target + "b.sub"};
+    for (const auto& file : kept) WriteFileBytes(file, "mine");
+    WriteFileBytes(target + "uninst", Group() + "\r\n" + target + "\r\n" + target +
+                                          "\r\n../outside.sub\r\n" + Dir("inst") +
+                                          "outside.sub\r\ndata.dbf\r\nnotes.txt\r\n\r\n.sub\r\n"
+                                          "a.sub\r\n");
+    AnswerRemovalAndAccounts(messages_, MsgResult::No);
+    EXPECT_TRUE(Uninstall(target));
+    EXPECT_FALSE(fs::exists(target + "a.sub"));
+    for (const auto& file : kept) EXPECT_EQ(ReadFileBytes(file), "mine") << file;
+}
+
+// The settings (the date of the last update check) belong to the accounts.
+TEST_F(UninstallerTest, TheSettingsGoWithTheAccounts) {
+    for (MsgResult accounts : {MsgResult::No, MsgResult::Yes}) {
+        SCOPED_TRACE(accounts == MsgResult::Yes ? "removed" : "kept");
+        std::string target = Dir("inst");
+        InstallInto(target);
+        WriteFileBytes(target + "data.dbf", "accounts");
+        ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, "Software\\Morvale\\Netfarer\\", "LastAct",
+                                  "01/01/2024"));
+        ASSERT_TRUE(fs::exists(SettingsStorePath()));
+        messages_.clear();
+        AnswerRemovalAndAccounts(messages_, accounts);
+        EXPECT_TRUE(Uninstall(target));
+        EXPECT_EQ(fs::exists(SettingsStorePath()), accounts == MsgResult::No);
+        EXPECT_EQ(fs::exists(fs::path(SettingsStorePath()).parent_path()),
+                  accounts == MsgResult::No);
+        EXPECT_EQ(fs::exists(target + "data.dbf"), accounts == MsgResult::No);
+        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            messages_.push_back(request);
+            return MsgResult::Ok;
+        });
+        messages_.clear();
+        fs::remove_all(target);
+    }
 }
 
 }  // namespace

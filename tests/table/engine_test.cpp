@@ -1,5 +1,10 @@
 // The bytes of the table file and the engine's low-level record input and output.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include "table_fixture.h"
 
@@ -137,14 +142,58 @@ TEST_F(EngineTest, CountInPrologIsRepairedFromTheFileSize) {
     f += std::string(100, 'x');  // and a partial record
     WriteFileBytes(dir.path() / "data.dbf", f);
 
+    a = UseFile("data.dbf", false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->recCount, 2);
+    ASSERT_TRUE(dbf::CloseArea(a->number));
+    EXPECT_EQ(Bytes(), f) << "nothing was repaired, so nothing is written";
+
     a = UseFile("data.dbf", true);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->recCount, 3);
     ASSERT_TRUE(dbf::CloseArea(a->number));
+    // The close brings the repaired count to the header.
+    f = Bytes();
+    EXPECT_EQ(U32At(f, 4), 3u);
+    EXPECT_EQ(f[257 + 3 * 312], 0x1A);
+}
 
-    a = UseFile("data.dbf", false);
-    ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a->recCount, 2);
+// A run killed after an append leaves the count stale; the next run's close repairs it, so
+// other dBASE readers see every record.
+TEST_F(EngineTest, KilledAppendThenNormalCloseLeavesTheCountOfTheRecordsOnDisk) {
+    {
+        TTzDbf t("misdatos");
+        OpenProgramTable(t);
+        AddAccount(t, "first", "demo");
+        t.SetActive(false);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        TTzDbf t("misdatos");
+        SetUpProgramTable(t);
+        t.SetActive(true);
+        t.SetEncrypt(EncryptProc, DecryptProc);
+        t.ClearRecord();
+        t.SetCField("username", "second");
+        t.Append();
+        raise(SIGKILL);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    std::string f = Bytes();
+    ASSERT_EQ(f.size(), 257u + 2 * 312) << "the appended record is on disk, over the marker";
+    ASSERT_EQ(U32At(f, 4), 1u) << "and the header was never brought up to date";
+
+    TTzDbf t("misdatos");
+    OpenProgramTable(t);
+    EXPECT_EQ(t.RecCount(), 2);
+    t.SetActive(false);
+    f = Bytes();
+    EXPECT_EQ(U32At(f, 4), (f.size() - 257) / 312);
+    EXPECT_EQ(U32At(f, 4), 2u);
+    EXPECT_EQ(f.back(), 0x1A);
+    EXPECT_TRUE(errors.empty());
 }
 
 TEST_F(EngineTest, ShortPrologAndBadVersionFailWithTheirTexts) {
@@ -304,6 +353,36 @@ TEST_F(EngineTest, InvalidFieldListsFailAndLeaveTheOldFileAlone) {
     int files = 0;
     for (auto& e : std::filesystem::directory_iterator(dir.path())) files += e.is_regular_file();
     EXPECT_EQ(files, 1);
+}
+
+// The scrambling hides nothing from another user who can read the file.
+TEST_F(EngineTest, NewTableIsTheOwnersAloneWhateverTheUmask) {
+    for (mode_t mask : {022, 0}) {
+        SCOPED_TRACE(mask);
+        std::filesystem::remove(dir.file("data.dbf"));
+        const mode_t old = ::umask(mask);
+        {
+            TTzDbf t("misdatos");
+            OpenProgramTable(t);  // created as the program creates it, when missing
+            AddAccount(t, "joe", "demo");
+            t.SetActive(false);
+        }
+        ::umask(old);
+        struct stat st {};
+        ASSERT_EQ(::stat(dir.file("data.dbf").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // Opening and writing an existing table leaves the permissions its owner gave it.
+    ::chmod(dir.file("data.dbf").c_str(), 0640);
+    {
+        TTzDbf t("misdatos");
+        OpenProgramTable(t);
+        AddAccount(t, "ann", "demo");
+        t.SetActive(false);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("data.dbf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
 TEST_F(EngineTest, CreateReplacesAnExistingFileKeepingItsPermissions) {

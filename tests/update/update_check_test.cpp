@@ -1,21 +1,35 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
 
+#include "kf/tz_grid.h"
 #include "update_fixture.h"
 
 namespace kf::test {
 namespace {
 
+namespace fs = std::filesystem;
 using UpdateTest = UpdateFixture;
 using Paths = std::vector<std::string>;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
 const Paths kVersionOnly = {"/vers.txt"};
-const Paths kBoth = {"/vers.txt", "/data.idx"};
+const Paths kAll = {"/vers.txt", "/data.idx", "/data.idx.minisig"};
+
+mode_t ModeOf(const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
 
 TEST_F(UpdateTest, FetchesOnlyWhenTheLastCheckIsThirtyDaysAwayOrNoDate) {
     server_.Publish("vers.txt", "001\r\n");
@@ -49,12 +63,11 @@ TEST_F(UpdateTest, FirstConnectionStoresTheDateWithoutFetching) {
     EXPECT_EQ(server_.Requests(), Paths{});
 }
 
-TEST_F(UpdateTest, TheReplysFirstLineDecides) {
+TEST_F(UpdateTest, TheReplysFirstLineDecidesAndAFailedCheckWaitsForTheNextRun) {
     // The archive on offer is no archive, so nothing is ever put in place here.
-    server_.Publish("data.idx", "not an archive");
+    PublishSigned("not an archive");
     const std::string archive = ProgramFile("data.idx");
     const std::string stale = DaysAgo(40);
-    ASSERT_TRUE(Start());
     struct Case {
         std::string reply;
         Paths requests;
@@ -63,31 +76,39 @@ TEST_F(UpdateTest, TheReplysFirstLineDecides) {
     const Case cases[] = {
         {"001\r\n", kVersionOnly, true},
         {"001\r\nmore\r\n", kVersionOnly, true},
-        {"", kBoth, false},
-        {"002\r\n", kBoth, false},
-        {"002", kBoth, false},
+        {"", kAll, false},
+        {"002\r\n", kAll, false},
+        {"002", kAll, false},
         {"<!DOCTYPE HTML><html><head><title>Error response</title></head></html>\r\n", kVersionOnly,
          false},
         {"01\r\n", kVersionOnly, false},
         {"0010\r\n", kVersionOnly, false},
         {"\r\n002\r\n", kVersionOnly, false},
         {"001 \r\n", kVersionOnly, false},
+        // Past the few kilobytes a version text may have, the reply is not read.
+        {"002\r\n" + std::string(8192, 'x') + "\r\n", kVersionOnly, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("reply \"" + c.reply + "\"");
+        SCOPED_TRACE("reply \"" + c.reply.substr(0, 80) + "\"");
         server_.Publish("vers.txt", c.reply);
         SetLastAct(stale);
         server_.ClearRequests();
+        ASSERT_TRUE(Start());
         Connect();
         EXPECT_EQ(server_.Requests(), c.requests);
         EXPECT_EQ(LastAct(), c.dated ? DateLib::Format(Today()) : stale);
         EXPECT_TRUE(ProgramFile("data.idx") == archive);
-        EXPECT_FALSE(std::filesystem::exists(program_.path() / "data.old"));
+        EXPECT_FALSE(fs::exists(program_.path() / "data.old"));
         EXPECT_EQ(StrayFiles(), Paths{});
+        // Checked, or failed: either way not again in this run.
+        server_.ClearRequests();
+        Connect();
+        EXPECT_EQ(server_.Requests(), Paths{});
+        Stop();
     }
 }
 
-TEST_F(UpdateTest, UnusableDownloadsLeaveTheArchiveAsItWas) {
+TEST_F(UpdateTest, SignedButUnusableArchivesLeaveEverythingAsItWas) {
     const std::string good = ScriptSet(Template("002"));
     // A byte inside the template's packed data: listing still works, expanding does not.
     std::string flipped = good;
@@ -99,6 +120,8 @@ TEST_F(UpdateTest, UnusableDownloadsLeaveTheArchiveAsItWas) {
     huge.replace(expandedSizeAt, 4, std::string("\xF0\xFF\xFF\x7F", 4));
     ASSERT_FALSE(Expands(flipped));
     ASSERT_TRUE(Expands(good));
+    TempDir elsewhere;
+    const std::string rooted = elsewhere.file("x");
     struct Case {
         std::string name;
         std::string body;
@@ -110,35 +133,54 @@ TEST_F(UpdateTest, UnusableDownloadsLeaveTheArchiveAsItWas) {
         {"damaged data", flipped},
         {"claims gigabytes", huge},
         {"no template entry", ScriptSet(Template("002"), "other.tpl")},
+        {"an entry named index.ndx", ScriptSet(Template("002"), "signup.tpl", "index.ndx")},
+        {"an entry named SIGNUP.HTML", ScriptSet(Template("002"), "signup.tpl", "SIGNUP.HTML")},
+        {"an entry in the parent folder", ScriptSet(Template("002"), "signup.tpl", "..\\x")},
+        {"an entry in a sub-folder", ScriptSet(Template("002"), "signup.tpl", "css\\x.css")},
+        {"a rooted entry", ScriptSet(Template("002"), "signup.tpl", rooted)},
+        {"an entry on a drive", ScriptSet(Template("002"), "signup.tpl", "C:x.css")},
     };
     server_.Publish("vers.txt", "002\r\n");
     const std::string archive = ProgramFile("data.idx");
     const std::string stale = DaysAgo(31);
-    ASSERT_TRUE(Start());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        server_.Publish("data.idx", c.body);
+        PublishSigned(c.body);
+        SetLastAct(DaysAgo(0));
+        ASSERT_TRUE(Start());
+        // The connection's own change to the table comes first.
+        Connect();
+        const std::string table = ProgramFile("data.dbf");
+        const std::string index = ReadFileBytes(form_->IndexPath);
         SetLastAct(stale);
         server_.ClearRequests();
         Connect();
-        EXPECT_EQ(server_.Requests(), kBoth);
+        EXPECT_EQ(server_.Requests(), kAll);
         EXPECT_TRUE(ProgramFile("data.idx") == archive);
+        EXPECT_TRUE(ProgramFile("data.dbf") == table);
+        EXPECT_TRUE(ReadFileBytes(form_->IndexPath) == index);
         EXPECT_EQ(LastAct(), stale);
-        EXPECT_FALSE(std::filesystem::exists(program_.path() / "data.old"));
+        EXPECT_FALSE(fs::exists(program_.path() / "data.old"));
+        EXPECT_FALSE(fs::exists(rooted));
         EXPECT_EQ(StrayFiles(), Paths{});
         EXPECT_EQ(form_->VersionCode, "001");
+        Stop();
     }
 }
 
 TEST_F(UpdateTest, ANewArchiveIsPutInPlaceAndUsedFromTheNextConnection) {
     const std::string fresh = ScriptSet(Template("002"));
     server_.Publish("vers.txt", "002\r\n");
-    server_.Publish("data.idx", fresh);
+    PublishSigned(fresh);
     SetLastAct(DaysAgo(45));
+    // Unusual permissions, to tell kept ones from new ones.
+    fs::permissions(program_.path() / "data.idx", fs::perms(0640));
     StartAndConnect();
-    EXPECT_EQ(server_.Requests(), kBoth);
+    EXPECT_EQ(server_.Requests(), kAll);
     EXPECT_TRUE(ProgramFile("data.idx") == fresh);
     EXPECT_TRUE(ProgramFile("data.old") == ProgramFile("data.dbf"));
+    EXPECT_EQ(ModeOf(program_.path() / "data.idx"), 0640u);
+    EXPECT_EQ(ModeOf(program_.path() / "data.old"), 0600u);
     EXPECT_EQ(LastAct(), DateLib::Format(Today()));
     EXPECT_EQ(StrayFiles(), Paths{});
     // This connection went on with the set in hand.
@@ -154,39 +196,232 @@ TEST_F(UpdateTest, ANewArchiveIsPutInPlaceAndUsedFromTheNextConnection) {
     EXPECT_EQ(server_.Requests(), Paths{});
 }
 
-TEST_F(UpdateTest, AServerThatNeverAnswersOnlyDelaysTheConnection) {
-    SilentServer silent;
-    setenv(kUpdateBaseVariable, silent.base().c_str(), 1);
-    const std::string stale = DaysAgo(60);
-    SetLastAct(stale);
-    ASSERT_TRUE(Start());
-    form_->baja.SetTimeOut(1);
+TEST_F(UpdateTest, OnlyAnArchiveSignedByTheTrustedKeyIsPutInPlace) {
+    const std::string fresh = ScriptSet(Template("002"));
+    const MinisignKeyPair other;
+    const std::string signature = key_.Sign(fresh);
+    std::string garbled = signature;
+    garbled[garbled.find('\n') + 20] ^= 0x01;
+    std::string comment = signature;
+    const std::string trusted = "\ntrusted comment: ";
+    comment.insert(comment.find(trusted) + trusted.size(), "version 999 ");
+    struct Case {
+        std::string name;
+        std::optional<std::string> signature;  // none: no signature published
+        bool installed;
+    };
+    const Case cases[] = {
+        {"signed", signature, true},
+        {"signed in the legacy form", key_.Sign(fresh, true), true},
+        {"unsigned", std::nullopt, false},
+        {"signed by another key", other.Sign(fresh), false},
+        {"the signature of another archive", key_.Sign(ScriptSet(Template("003"))), false},
+        {"a truncated signature", signature.substr(0, signature.size() / 2), false},
+        {"a garbled signature", garbled, false},
+        {"a changed trusted comment", comment, false},
+        {"a signature of a megabyte", signature + std::string(1 << 20, '\n'), false},
+    };
+    server_.Publish("vers.txt", "002\r\n");
+    server_.Publish("data.idx", fresh);
+    const std::string shipped = ProgramFile("data.idx");
+    const std::string stale = DaysAgo(31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.signature)
+            server_.Publish("data.idx.minisig", *c.signature);
+        else
+            server_.Withdraw("data.idx.minisig");
+        WriteFileBytes(program_.path() / "data.idx", shipped);
+        fs::remove(program_.path() / "data.old");
+        SetLastAct(stale);
+        server_.ClearRequests();
+        ASSERT_TRUE(Start());
+        Connect();
+        EXPECT_EQ(server_.Requests(), kAll);
+        EXPECT_TRUE(ProgramFile("data.idx") == (c.installed ? fresh : shipped));
+        EXPECT_EQ(fs::exists(program_.path() / "data.old"), c.installed);
+        EXPECT_EQ(LastAct(), c.installed ? DateLib::Format(Today()) : stale);
+        EXPECT_EQ(StrayFiles(), Paths{});
+        // The next connection works, without asking the server again.
+        server_.ClearRequests();
+        Connect();
+        EXPECT_EQ(form_->VersionCode, c.installed ? "002" : "001");
+        EXPECT_EQ(server_.Requests(), Paths{});
+        Stop();
+    }
+}
 
-    // While the fetch waits: the panel and the hourglass show, and a close request or a key
-    // does not reach the window.
-    bool panelShown = false;
-    Qt::CursorShape cursor = Qt::ArrowCursor;
-    QTimer::singleShot(300, [&] {
-        panelShown = form_->bajando->isVisible();
-        if (QApplication::overrideCursor()) cursor = QApplication::overrideCursor()->shape();
-        QCoreApplication::postEvent(form_.get(), new QCloseEvent);
-        QCoreApplication::postEvent(
-            form_.get(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-    });
-    const auto start = std::chrono::steady_clock::now();
+TEST_F(UpdateTest, TheTrustedKeyIsTheMakersUnlessTheEnvironmentGivesOne) {
+    const std::string fresh = ScriptSet(Template("002"));
+    server_.Publish("vers.txt", "002\r\n");
+    PublishSigned(fresh);
+    const std::string shipped = ProgramFile("data.idx");
+    struct Case {
+        std::string name;
+        std::optional<std::string> variable;  // none: not set
+        bool installed;
+    };
+    const Case cases[] = {
+        {"the signing key", key_.PublicKey(), true},
+        {"the signing key with blanks around", " " + key_.PublicKey() + "\n", true},
+        {"not set: the maker's key", std::nullopt, false},
+        {"empty: the maker's key", "", false},
+        {"malformed: no key at all", key_.PublicKey().substr(4), false},
+        {"another key", MinisignKeyPair().PublicKey(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.variable)
+            setenv(kUpdateKeyVariable, c.variable->c_str(), 1);
+        else
+            unsetenv(kUpdateKeyVariable);
+        WriteFileBytes(program_.path() / "data.idx", shipped);
+        SetLastAct(DaysAgo(31));
+        ASSERT_TRUE(Start());
+        // Read once, at start-up.
+        setenv(kUpdateKeyVariable, c.installed ? "" : key_.PublicKey().c_str(), 1);
+        Connect();
+        EXPECT_TRUE(ProgramFile("data.idx") == (c.installed ? fresh : shipped));
+        Stop();
+    }
+}
+
+TEST_F(UpdateTest, TheServerToolPublishesASignedScriptSet) {
+    ASSERT_TRUE(server_.Make("002", key_.SecretKeyFile()));
+    SetLastAct(DaysAgo(31));
+    StartAndConnect();
+    EXPECT_EQ(server_.Requests(), kAll);
+    ASSERT_TRUE(ProgramFile("data.old") == ProgramFile("data.dbf"));
+    server_.ClearRequests();
     Connect();
-    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(form_->VersionCode, "002");
+    EXPECT_EQ(server_.Requests(), Paths{});
+}
 
-    EXPECT_TRUE(panelShown);
-    EXPECT_EQ(cursor, Qt::WaitCursor);
-    EXPECT_GE(took, std::chrono::milliseconds(500));
-    EXPECT_LT(took, std::chrono::seconds(10));
+TEST_F(UpdateTest, AnArchivePlacedByOtherMeansCannotOverwriteTheProgramsOwnFiles) {
+    TempDir work;
+    WriteFileBytes(work.path() / "tpl", Template("001"));
+    WriteFileBytes(work.path() / "evil", "planted");
+    TCompress writer;
+    writer.SetKey(517204938);
+    writer.CompressFiles(work.file("data.idx"), {{work.file("tpl"), "signup.tpl"},
+                                                 {work.file("evil"), "index.ndx"},
+                                                 {work.file("evil"), "Signup.html"},
+                                                 {work.file("evil"), "kfconnect.css"}});
+    fs::copy_file(work.path() / "data.idx", program_.path() / "data.idx",
+                  fs::copy_options::overwrite_existing);
+    SetLastAct(DaysAgo(1));
+    ASSERT_TRUE(Start());
+    const std::string index = ReadFileBytes(form_->IndexPath);
+    Connect();
+    EXPECT_TRUE(ReadFileBytes(form_->IndexPath) == index);
+    EXPECT_EQ(ReadFileBytes(TempFolder() + "kfconnect.css"), "planted");
+    EXPECT_FALSE(fs::exists(TempFolder() + "Signup.html"));
+    EXPECT_NE(ReadFileBytes(TempFolder() + "signup.html").find("value=\"secret\""),
+              std::string::npos);
+    // The index still serves the table.
+    TTzDbf& table = dmod_->misdatos;
+    table.GoTop();
+    EXPECT_EQ(TrimControl(table.GetCField("username")), "joe");
+    Connect();
+}
+
+// Waits out the check on a server that stalls it, and tells how long the connection took.
+class StalledUpdateTest : public UpdateFixture {
+  protected:
+    Clock::duration TimedConnect() {
+        const auto start = Clock::now();
+        Connect();
+        return Clock::now() - start;
+    }
+    void ExpectIdleAfterTheCheck() {
+        EXPECT_TRUE(boxes_.empty());
+        EXPECT_TRUE(form_->isVisible());
+        EXPECT_FALSE(form_->bajando->isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(LastAct(), stale_);
+    }
+    const std::string stale_ = DaysAgo(60);
+};
+
+TEST_F(StalledUpdateTest, TheWholeCheckEndsAtItsDeadline) {
+    for (auto mode : {StallingServer::Mode::Silent, StallingServer::Mode::Drip}) {
+        SCOPED_TRACE(mode == StallingServer::Mode::Drip ? "a byte a second" : "never answers");
+        StallingServer server(mode);
+        setenv(kUpdateBaseVariable, server.base().c_str(), 1);
+        SetLastAct(stale_);
+        ASSERT_TRUE(Start());
+        // A second each, as the real minute would take a minute; the wait per read stays
+        // longer than the deadline, so only the deadline can end it.
+        form_->UpdateDeadline = milliseconds(1500);
+        ASSERT_GT(form_->baja.TimeOut(), 2);
+
+        bool panelShown = false;
+        Qt::CursorShape cursor = Qt::ArrowCursor;
+        QTimer::singleShot(300, form_.get(), [&] {
+            panelShown = form_->bajando->isVisible();
+            if (QApplication::overrideCursor()) cursor = QApplication::overrideCursor()->shape();
+        });
+        const auto took = TimedConnect();
+        EXPECT_TRUE(panelShown);
+        EXPECT_EQ(cursor, Qt::WaitCursor);
+        EXPECT_GE(took, milliseconds(1500));
+        EXPECT_LT(took, milliseconds(1500 + 5000));
+        EXPECT_TRUE(fs::exists(TempFolder() + "signup.html"));
+        EXPECT_EQ(server.Connections(), 1);
+        ExpectIdleAfterTheCheck();
+
+        // Not tried again in this run.
+        EXPECT_LT(TimedConnect(), milliseconds(1000));
+        EXPECT_EQ(server.Connections(), 1);
+        Stop();
+    }
+}
+
+TEST_F(StalledUpdateTest, EscapeEndsTheWaitAtOnceAndTheConnectionGoesOn) {
+    StallingServer server(StallingServer::Mode::Drip);
+    setenv(kUpdateBaseVariable, server.base().c_str(), 1);
+    SetLastAct(stale_);
+    ASSERT_TRUE(Start());
+    // Other input waits for the check to end: a click on Connect would start a second
+    // connection under the running one. Escape ends the check.
+    bool pressed = false;
+    QObject::connect(form_->save, &QPushButton::pressed, [&] { pressed = true; });
+    QTimer::singleShot(300, form_.get(), [&] {
+        const QPointF inside(5, 5);
+        for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
+            QCoreApplication::postEvent(
+                form_->save, new QMouseEvent(type, inside, form_->save->mapToGlobal(inside),
+                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(
+            form_->TzGrid1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    });
+    const auto took = TimedConnect();
+    EXPECT_FALSE(pressed);
+    EXPECT_LT(took, milliseconds(300 + 2000));
+    EXPECT_TRUE(fs::exists(TempFolder() + "signup.html"));
+    ExpectIdleAfterTheCheck();
+
+    TimedConnect();
+    EXPECT_EQ(server.Connections(), 1);
+}
+
+TEST_F(StalledUpdateTest, ClosingTheWindowEndsTheWaitAtOnceAndTheWindowCloses) {
+    StallingServer server(StallingServer::Mode::Silent);
+    setenv(kUpdateBaseVariable, server.base().c_str(), 1);
+    SetLastAct(stale_);
+    ASSERT_TRUE(Start());
+    QTimer::singleShot(300, form_.get(), [&] { form_->close(); });
+    const auto start = Clock::now();
+    form_->connect();
+    EXPECT_LT(Clock::now() - start, milliseconds(300 + 2000));
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(form_->isVisible());
-    EXPECT_TRUE(std::filesystem::exists(TempFolder() + "signup.html"));
-    EXPECT_FALSE(form_->bajando->isVisible());
+    EXPECT_FALSE(form_->isVisible());
+    // No page is left behind for a browser that nobody waits for.
+    EXPECT_TRUE(opened_.empty());
+    EXPECT_FALSE(fs::exists(TempFolder() + "signup.html"));
+    EXPECT_FALSE(fs::exists(form_->IndexPath));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_EQ(LastAct(), stale);
 }
 
 TEST_F(UpdateTest, FailedFetchesAreSilent) {
@@ -211,8 +446,7 @@ TEST_F(UpdateTest, FailedFetchesAreSilent) {
         EXPECT_EQ(StrayFiles(), Paths{});
         EXPECT_FALSE(form_->bajando->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-        form_.reset();
-        dmod_.reset();
+        Stop();
     }
 }
 
@@ -222,20 +456,19 @@ TEST_F(UpdateTest, AStoreThatCannotBeWrittenChecksOnlyForATemplateWithoutCode) {
     setenv("XDG_CONFIG_HOME", config_.file("blocker/config").c_str(), 1);
     const std::string fresh = ScriptSet(Template("002"));
     server_.Publish("vers.txt", "002\r\n");
-    server_.Publish("data.idx", fresh);
+    PublishSigned(fresh);
 
     // The shipped template has a code: never due by time, so never fetched.
     StartAndConnect();
     Connect();
     EXPECT_EQ(server_.Requests(), Paths{});
-    form_.reset();
-    dmod_.reset();
+    Stop();
 
     // A template without a marker has no code: checked at every connection.
     WriteFileBytes(program_.path() / "data.idx", ScriptSet("<html>\r\nno marker\r\n</html>\r\n"));
     StartAndConnect();
     EXPECT_EQ(form_->VersionCode, "");
-    EXPECT_EQ(server_.Requests(), kBoth);
+    EXPECT_EQ(server_.Requests(), kAll);
     EXPECT_TRUE(ProgramFile("data.idx") == fresh);
     server_.ClearRequests();
     Connect();

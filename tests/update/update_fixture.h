@@ -11,14 +11,15 @@
 #include "kf/compress.h"
 #include "kf/settings_store.h"
 #include "kf/update_source.h"
+#include "minisign_tool.h"
 #include "update_server.h"
 
 namespace kf::test {
 
 inline constexpr const char* kNetfarer = "Software\\Morvale\\Netfarer\\";
 
-// The main window with one account of the demo service, a settings store of its own and
-// an update server on a loopback port.
+// The main window with one account of the demo service, a settings store of its own, an
+// update server on a loopback port and a throwaway key that the program trusts.
 class UpdateFixture : public AppFixture {
   protected:
     void SetUp() override {
@@ -29,11 +30,13 @@ class UpdateFixture : public AppFixture {
         MakeTable({{"joe", "secret", "demo", DaysAgo(3), "", "", ""}});
         ASSERT_FALSE(server_.base().empty()) << "the update server did not start";
         setenv(kUpdateBaseVariable, server_.base().c_str(), 1);
+        setenv(kUpdateKeyVariable, key_.PublicKey().c_str(), 1);
     }
 
     void TearDown() override {
         AppFixture::TearDown();
         unsetenv(kUpdateBaseVariable);
+        unsetenv(kUpdateKeyVariable);
         unsetenv("XDG_CONFIG_HOME");
         if (home_) setenv("HOME", home_->c_str(), 1);
     }
@@ -44,6 +47,18 @@ class UpdateFixture : public AppFixture {
     }
     static void SetLastAct(const std::string& text) {
         ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kNetfarer, "LastAct", text));
+    }
+
+    // Publishes the archive with its signature made by the trusted key.
+    void PublishSigned(const std::string& archive) const {
+        server_.Publish("data.idx", archive);
+        server_.Publish("data.idx.minisig", key_.Sign(archive));
+    }
+
+    // Ends the run; Start begins the next one.
+    void Stop() {
+        form_.reset();
+        dmod_.reset();
     }
 
     // Starts the program and connects the account once; the page must be opened.
@@ -58,16 +73,18 @@ class UpdateFixture : public AppFixture {
         EXPECT_EQ(opened_.size(), 1u);
     }
 
-    // An archive of the script set with this template text, as the program's key locks it.
-    std::string ScriptSet(const std::string& templateText,
-                          const std::string& templateName = "signup.tpl") const {
+    // An archive of the script set with this template text, as the program's key locks it,
+    // its support file under this name.
+    static std::string ScriptSet(const std::string& templateText,
+                                 const std::string& templateName = "signup.tpl",
+                                 const std::string& supportName = "kfconnect.css") {
         TempDir work;
         WriteFileBytes(work.path() / "tpl", templateText);
         WriteFileBytes(work.path() / "css", "body { color: navy; }\r\n");
         TCompress writer;
         writer.SetKey(517204938);
-        writer.CompressFiles(work.file("set.idx"), {{work.file("tpl"), templateName},
-                                                    {work.file("css"), "kfconnect.css"}});
+        writer.CompressFiles(work.file("set.idx"),
+                             {{work.file("tpl"), templateName}, {work.file("css"), supportName}});
         return ReadFileBytes(work.path() / "set.idx");
     }
     // Whether every entry of the archive expands.
@@ -114,6 +131,7 @@ class UpdateFixture : public AppFixture {
     }
 
     TempDir config_;
+    MinisignKeyPair key_;
     UpdateServer server_;
     std::optional<std::string> home_;
 };

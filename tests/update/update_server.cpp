@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -13,6 +14,8 @@
 #include <filesystem>
 #include <sstream>
 #include <thread>
+
+#include "run_program.h"
 
 extern char** environ;
 
@@ -53,8 +56,19 @@ UpdateServer::~UpdateServer() {
     waitpid(pid_, nullptr, 0);
 }
 
+bool UpdateServer::Make(const std::string& version, const std::string& secretKeyFile) const {
+    return RunProgram({"python3", KF_SOURCE_DIR "/tools/update-server/update_server.py", "make",
+                       served_.path().string(), "--kfarc", KF_BINARY_DIR "/bin/kfarc", "--version",
+                       version, "--sign", secretKeyFile},
+                      served_.path().string()) == 0;
+}
+
 void UpdateServer::Publish(const std::string& name, const std::string& bytes) const {
     WriteFileBytes(served_.path() / name, bytes);
+}
+
+void UpdateServer::Withdraw(const std::string& name) const {
+    std::filesystem::remove(served_.path() / name);
 }
 
 std::vector<std::string> UpdateServer::Requests() const {
@@ -68,30 +82,77 @@ void UpdateServer::ClearRequests() const {
     std::filesystem::remove(dir_.file("requests"));
 }
 
-SilentServer::SilentServer() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+namespace {
+
+// A listening socket on a free loopback port; -1 when none could be made.
+int ListenOnLoopback(std::uint16_t& port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        listen(fd_, 8) != 0 || getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-        return;
-    port_ = ntohs(addr.sin_port);
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        listen(fd, 8) != 0 || getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
 }
 
-SilentServer::~SilentServer() {
+std::string LoopbackBase(std::uint16_t port) {
+    return "http://127.0.0.1:" + std::to_string(port) + "/";
+}
+
+}  // namespace
+
+StallingServer::StallingServer(Mode mode) : mode_(mode) {
+    fd_ = ListenOnLoopback(port_);
+    if (fd_ >= 0) thread_ = std::thread([this] { Run(); });
+}
+
+StallingServer::~StallingServer() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
     if (fd_ >= 0) close(fd_);
 }
 
-std::string SilentServer::base() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+std::string StallingServer::base() const {
+    return LoopbackBase(port_);
+}
+
+void StallingServer::Run() {
+    using Clock = std::chrono::steady_clock;
+    std::vector<int> clients;
+    auto nextDrip = Clock::now();
+    while (!stop_) {
+        pollfd listener{fd_, POLLIN, 0};
+        if (poll(&listener, 1, 50) > 0) {
+            const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0) {
+                ++connections_;
+                clients.push_back(client);
+                if (mode_ == Mode::Drip) {
+                    // No length: the body goes on until the server closes.
+                    const std::string head = "HTTP/1.1 200 OK\r\n\r\n";
+                    send(client, head.data(), head.size(), MSG_NOSIGNAL);
+                }
+            }
+        }
+        if (mode_ == Mode::Drip && Clock::now() >= nextDrip) {
+            nextDrip = Clock::now() + std::chrono::seconds(1);
+            for (int client : clients) send(client, "0", 1, MSG_NOSIGNAL);
+        }
+    }
+    for (int client : clients) close(client);
 }
 
 std::string RefusingBase() {
     // A port just taken and given back: nothing listens there now.
-    SilentServer closed;
-    return closed.base();
+    std::uint16_t port = 0;
+    const int fd = ListenOnLoopback(port);
+    if (fd >= 0) close(fd);
+    return LoopbackBase(port);
 }
 
 }  // namespace kf::test

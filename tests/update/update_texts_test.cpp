@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <sstream>
 
 #include "kf/string_scrambler.h"
 #include "kf/update_source.h"
 #include "kf/update_texts.h"
+#include "minisign_tool.h"
 
 namespace kf {
 namespace {
@@ -77,6 +80,46 @@ TEST(UpdateTextsTest, BaseFromTheEnvironment) {
         EXPECT_EQ(UpdateBaseFromEnvironment(), c.base);
     }
     unsetenv(kUpdateBaseVariable);
+}
+
+TEST(UpdateTextsTest, SignaturesLieBesideWhatTheySign) {
+    EXPECT_EQ(SignatureAddress(UpdateAddress(kStoredArchiveURL, "")),
+              "http://keyfarer.org/up/data.idx.minisig");
+}
+
+TEST(UpdateTextsTest, TheBuiltInKeyIsTheOneInTheShippedPublicKeyFile) {
+    std::istringstream file(test::ReadFileBytes(KF_SOURCE_DIR "/data/update-key.pub"));
+    std::string comment, line;
+    std::getline(file, comment);
+    std::getline(file, line);
+    EXPECT_TRUE(comment.starts_with("untrusted comment: "));
+    EXPECT_TRUE(BuiltInUpdateKey() == MinisignKey::FromBase64(line));
+}
+
+TEST(UpdateTextsTest, KeyFromTheEnvironment) {
+    const test::MinisignKeyPair pair;
+    const MinisignKey own = MinisignKey::FromBase64(pair.PublicKey());
+    struct Case {
+        const char* value;
+        std::optional<MinisignKey> key;
+    };
+    const std::string padded = "  " + pair.PublicKey() + "\r\n";
+    const std::string cut = pair.PublicKey().substr(1);
+    const std::string file = test::ReadFileBytes(pair.PublicKeyFile());
+    const Case cases[] = {
+        {nullptr, BuiltInUpdateKey()},   {"", BuiltInUpdateKey()}, {" ", BuiltInUpdateKey()},
+        {pair.PublicKey().c_str(), own}, {padded.c_str(), own},    {cut.c_str(), std::nullopt},
+        {file.c_str(), std::nullopt},    {"RWQ=", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv(kUpdateKeyVariable, c.value, 1);
+        else
+            unsetenv(kUpdateKeyVariable);
+        EXPECT_TRUE(UpdateKeyFromEnvironment() == c.key);
+    }
+    unsetenv(kUpdateKeyVariable);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <QTest>
 
+#include "kf/message_box.h"
 #include "kf/tz_edit.h"
 #include "table_fixture.h"
+#include "typing.h"
 
 namespace kf::test {
 namespace {
@@ -46,6 +48,34 @@ TEST_F(TzEditTest, ReadOnlyBoxChangesNothing) {
     QTest::keyClick(&edit, Qt::Key_Return);
     table_.GoTop();
     EXPECT_EQ(table_.GetCField("notes").substr(0, 5), "keep ");
+}
+
+TEST_F(TzEditTest, NotesHoldWindows1252TextAndRefuseOtherCharacters) {
+    std::vector<std::string> boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return MsgResult::Ok;
+    });
+    Open({{"a", "", "\x80\x9F"}});
+    TTzEdit edit;
+    edit.SetDataSource(&table_, "notes");
+    EXPECT_EQ(edit.text(), QString::fromUtf8("\u20AC\u0178"));
+    edit.show();
+    edit.setFocus();
+    edit.selectAll();
+    TypeText(&edit, QString::fromUtf8("\u20AC5 \u043A\u043B\u044E\u0447"));
+    EXPECT_EQ(edit.text(), QString::fromUtf8("\u20AC5 "));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0],
+              "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
+              "characters of the Windows-1252 set.");
+    QTest::keyClick(&edit, Qt::Key_Return);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("notes").substr(0, 4),
+              "\x80"
+              "5  ");
+    SetMessageBoxHandler(nullptr);
 }
 
 }  // namespace

@@ -4,14 +4,32 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "kf/message_box.h"
 #include "kf/tz_grid.h"
 #include "table_fixture.h"
+#include "typing.h"
 
 namespace kf::test {
 namespace {
 
 class TzGridTest : public TableFixture {
   protected:
+    void SetUp() override {
+        TableFixture::SetUp();
+        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
+            boxes_.push_back(r.text);
+            return MsgResult::Ok;
+        });
+    }
+    void TearDown() override {
+        SetMessageBoxHandler(nullptr);
+        TableFixture::TearDown();
+    }
+    QLineEdit* Editor() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return grid_.viewport()->findChild<QLineEdit*>();
+    }
+    std::vector<std::string> boxes_;
     void Show(bool editing) {
         grid_.SetColumns({{"User Name", "username", 100, false},
                           {"Service", "service", 80, true},
@@ -125,6 +143,102 @@ TEST_F(TzGridTest, EscapeCancelsTheEdit) {
     QTest::keyClick(editor, Qt::Key_Escape);
     table_.Go(1);
     EXPECT_EQ(table_.GetCField("username").substr(0, 2), "a ");
+}
+
+TEST_F(TzGridTest, CellsHoldWindows1252TextAndRefuseOtherCharacters) {
+    const std::string refusal =
+        "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
+        "characters of the Windows-1252 set.";
+    Open({{"a", "svc", ""}});
+    Show(true);
+    grid_.setFocus();
+    TypeText(&grid_, QString::fromUtf8("\u20AC"));  // the first key opens the cell
+    ASSERT_NE(Editor(), nullptr);
+    TypeText(Editor(), QString::fromUtf8("uro\u2122"));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_TRUE(boxes_.empty());
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username").substr(0, 6), "\x80uro\x99 ");
+    EXPECT_EQ(grid_.DisplayText(grid_.Columns()[0]), QString::fromUtf8("\u20ACuro\u2122"));
+
+    // A key that cannot be held does not even open the cell.
+    TypeText(&grid_, QString::fromUtf8("\u043A"));
+    EXPECT_EQ(Editor(), nullptr);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], refusal);
+
+    // Typed or pasted into an open cell, it is taken back.
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    TypeText(editor, QString::fromUtf8("ok \u043A\u043B\u044E\u0447"));
+    editor->insert(QString::fromUtf8("!\u043A"));
+    EXPECT_EQ(editor->text(), "ok ");
+    QCoreApplication::processEvents();  // the messages come once the edit is taken back
+    EXPECT_EQ(boxes_.size(), 6u);
+    EXPECT_EQ(boxes_.back(), refusal);
+    QTest::keyClick(editor, Qt::Key_Return);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username").substr(0, 3), "ok ");
+}
+
+TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {
+    Open({{"a", "", ""}, {"b", "", ""}});
+    Show(true);
+    grid_.setFocus();
+    QTest::keyClick(&grid_, Qt::Key_Right);
+    QTest::keyClick(&grid_, Qt::Key_Right);  // the date column
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(0);
+    QTest::keyClicks(editor, "13452026");
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_EQ(boxes_, std::vector<std::string>{"'13/45/2026' is not a valid date"});
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(Editor(), editor) << "the cell stays open";
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(table_.RecNo(), 1) << "and the row stays current";
+    EXPECT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(table_.GetDField("date").find_first_of("0123456789"), std::string::npos);
+
+    struct Case {
+        const char* typed;
+        std::string stored;
+    };
+    for (const Case& c : {Case{"02302024", ""}, Case{"02292024", "02/29/2024"}, Case{"", ""}}) {
+        SCOPED_TRACE(c.typed);
+        editor = Editor();
+        if (!editor) {
+            QTest::keyClick(&grid_, Qt::Key_F2);
+            editor = Editor();
+        }
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        editor->setCursorPosition(0);
+        QTest::keyClicks(editor, c.typed);
+        QTest::keyClick(editor, Qt::Key_Return);
+        const bool refused = c.stored.empty() && *c.typed;
+        EXPECT_EQ(Editor() != nullptr, refused);
+        if (refused) continue;
+        table_.Go(1);
+        EXPECT_EQ(table_.GetDField("date"), c.stored.empty() ? DateLib::EmptyText() : c.stored);
+    }
+    EXPECT_EQ(boxes_.back(), "'02/30/2024' is not a valid date");
+}
+
+// An edit belongs to its cell: clicking another cell of the row stores it there first.
+TEST_F(TzGridTest, ClickingAnotherCellStoresTheEditInItsOwn) {
+    Open({{"a", "svc", ""}});
+    Show(true);
+    grid_.setFocus();
+    QTest::keyClicks(&grid_, "z");
+    ASSERT_NE(Editor(), nullptr);
+    QTest::mouseClick(grid_.viewport(), Qt::LeftButton, {}, grid_.CellRect(0, 2).center());
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username").substr(0, 2), "z ");
+    EXPECT_EQ(table_.GetDField("date"), DateLib::EmptyText());
 }
 
 }  // namespace

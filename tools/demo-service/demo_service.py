@@ -55,11 +55,7 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         raw = self.rfile.read(length)
         text = raw.decode("ascii", "replace")
-        # Browsers post in the page's encoding: UTF-8, or Latin-1 for an older page.
-        try:
-            fields = parse_qs(text, keep_blank_values=True, errors="strict")
-        except UnicodeDecodeError:
-            fields = parse_qs(text, keep_blank_values=True, encoding="latin-1")
+        fields = self.form_fields(text)
         user = fields.get("user", [""])[0]
         password = fields.get("pass", [""])[0]
         self.remember(user, password)
@@ -67,6 +63,17 @@ class Handler(BaseHTTPRequestHandler):
             self.send_page(200, page("Welcome", "Hello, %s!" % html.escape(user)))
         else:
             self.send_page(403, page("Login failed", "Wrong user name or password."))
+
+    @staticmethod
+    def form_fields(text):
+        """Browsers post in the page's encoding: UTF-8, or Windows-1252 for the connection
+        page; Latin-1 takes the five bytes Windows-1252 leaves unassigned."""
+        for encoding in ("utf-8", "cp1252", "latin-1"):
+            try:
+                return parse_qs(text, keep_blank_values=True, encoding=encoding, errors="strict")
+            except UnicodeDecodeError:
+                pass
+        return {}
 
     def remember(self, user, password):
         if not self.record:

@@ -1,10 +1,14 @@
 // kfscreenshots FOLDER: draws the main window with a few accounts (one due for a visit, so
-// painted yellow), the password dialog and the account editor with its service menu open on
-// Qt's offscreen platform, as PNG files.
+// painted yellow), the password dialog, the account editor with a deleted account and with
+// its service menu open, and the welcome panel of a first start, as PNG files. On Qt's
+// offscreen platform unless QT_QPA_PLATFORM says otherwise; on an X server with a window
+// manager the pictures show the windows' frames.
 #include <unistd.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <chrono>
@@ -24,6 +28,7 @@
 #include "kf/unit1.h"
 #include "kf/unit2.h"
 #include "record_scrambler.h"
+#include "window_picture.h"
 
 namespace {
 
@@ -35,6 +40,7 @@ struct Account {
     int daysAgo;
     const char* days;
     const char* notes;
+    bool deleted = false;
 };
 
 void MakeAccounts(const fs::path& dir) {
@@ -44,6 +50,7 @@ void MakeAccounts(const fs::path& dir) {
         {"jane.doe", "github", 10, "", "Work account"},
         {"jane_doe77", "hotmail", 50, "60", "Closes after 60 days without a visit"},
         {"janedoe", "yahoo", 5, "120", "Old mail box"},
+        {"jdoe1999", "hotmail", 400, "60", "Closed long ago", true},
     };
     kf::Tdmod maker;
     kf::TTzDbf& t = maker.misdatos;
@@ -60,33 +67,56 @@ void MakeAccounts(const fs::path& dir) {
         t.SetCField("days", a.days);
         t.SetCField("notes", a.notes);
         t.Append();
+        if (a.deleted) t.DeleteRec();
     }
     t.SetActive(false);
 }
 
-bool Save(QWidget& window, const fs::path& file) {
-    const bool ok = window.grab().toImage().save(QString::fromStdString(file.string()));
+bool Save(const QImage& picture, const fs::path& file) {
+    const bool ok = picture.save(QString::fromStdString(file.string()));
     std::printf("%s %s\n", ok ? "wrote" : "could not write", file.c_str());
     return ok;
 }
 
-// The editor with the service menu open under its Add button; the menu is a window of its
-// own, so it is drawn over the editor's picture where it shows.
-bool SaveEditor(kf::TForm1& form, const fs::path& file) {
+bool Save(QWidget& window, const fs::path& file) {
+    return Save(kf::WindowPicture(window), file);
+}
+
+// The editor with a deleted account, then with the service menu open under its Add button.
+// Off screen the menu, a window of its own, is drawn over the editor's picture.
+bool SaveEditor(kf::TForm1& form, const fs::path& folder) {
     kf::Tfedit editor(form);
     editor.show();
+    editor.TzGrid1->SelectRow(1);
+    editor.pass->setFocus();
+    bool ok = Save(editor, folder / "account-editor.png");
     editor.TzGrid1->SelectRow(2);
     const QPoint at(editor.badd->x(), editor.badd->y() + editor.badd->height());
     editor.PopupMenu1->popup(editor.mapToGlobal(at));
-    QImage picture = editor.grab().toImage();
-    {
+    QImage picture = kf::WindowPicture(editor);
+    if (QGuiApplication::platformName() != "xcb") {
         QPainter painter(&picture);
         painter.drawPixmap(at, editor.PopupMenu1->grab());
     }
     editor.PopupMenu1->hide();
-    const bool ok = picture.save(QString::fromStdString(file.string()));
-    std::printf("%s %s\n", ok ? "wrote" : "could not write", file.c_str());
-    return ok;
+    return Save(picture, folder / "service-menu.png") && ok;
+}
+
+// The first start: no accounts yet, so the welcome panel stands in for the list.
+bool SaveWelcome(const fs::path& folder) {
+    kf::Tdmod dmod;
+    kf::TForm1 form(dmod);
+    if (!form.FormCreate()) return false;
+    form.show();
+    form.Timer1Timer();
+    return Save(form, folder / "welcome.png");
+}
+
+// A program folder with the script set from the build.
+void LayProgramFolder(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(KF_PROGRAM_DIR))
+        if (entry.path().filename() == "data.idx" || entry.path().extension() == ".sub")
+            fs::copy_file(entry.path(), dir / entry.path().filename());
 }
 
 }  // namespace
@@ -96,21 +126,24 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: kfscreenshots FOLDER\n");
         return 2;
     }
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     char pattern[] = "/tmp/kfshots-XXXXXX";
     if (!mkdtemp(pattern)) return 1;
     const fs::path dir = pattern;
     setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
     QApplication app(argc, argv);
-    for (const auto& entry : fs::directory_iterator(KF_PROGRAM_DIR))
-        if (entry.path().filename() == "data.idx" || entry.path().extension() == ".sub")
-            fs::copy_file(entry.path(), dir / entry.path().filename());
-    kf::SetProgramDirForTesting(dir.string());
+    fs::create_directories(dir / "accounts");
+    fs::create_directories(dir / "first-start");
+    LayProgramFolder(dir / "accounts");
+    LayProgramFolder(dir / "first-start");
+    kf::SetProgramDirForTesting((dir / "accounts").string());
     kf::SetApplicationTitle("Morvale Keyfarer 1.0");
     kf::DateLib::SetCentury(true);
-    MakeAccounts(dir);
+    MakeAccounts(dir / "accounts");
 
-    fs::create_directories(argv[1]);
+    // The program makes its own folder the current one.
+    const fs::path pictures = fs::absolute(argv[1]);
+    fs::create_directories(pictures);
     bool ok = false;
     {
         kf::Tdmod dmod;
@@ -118,14 +151,16 @@ int main(int argc, char** argv) {
         if (form.FormCreate()) {
             form.show();
             form.TzGrid1->SelectRow(1);
-            ok = Save(form, fs::path(argv[1]) / "main-window.png");
+            ok = Save(form, pictures / "main-window.png");
             kf::TPasswordDlg dialog(&form);
             dialog.show();
-            ok = Save(dialog, fs::path(argv[1]) / "password-dialog.png") && ok;
+            ok = Save(dialog, pictures / "password-dialog.png") && ok;
             dialog.hide();
-            ok = SaveEditor(form, fs::path(argv[1]) / "account-editor.png") && ok;
+            ok = SaveEditor(form, pictures) && ok;
         }
     }
+    kf::SetProgramDirForTesting((dir / "first-start").string());
+    ok = SaveWelcome(pictures) && ok;
     fs::remove_all(dir);
     return ok ? 0 : 1;
 }

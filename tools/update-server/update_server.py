@@ -2,15 +2,19 @@
 """A local update server for Keyfarer, for trying the script-set update out and for its tests.
 
   update_server.py make FOLDER --kfarc PATH [--scriptset DIR] [--version CODE]
+                              [--sign SECRET_KEY_FILE]
       lays out FOLDER as the update server publishes it: "vers.txt", whose first line is the
-      version code, and "data.idx", the script set archived by kfarc with that version code
-      in the template's marker line
+      version code, "data.idx", the script set archived by kfarc with that version code in
+      the template's marker line, and with --sign its signature "data.idx.minisig", made by
+      the minisign tool with that secret key (the program takes no unsigned script set)
   update_server.py serve FOLDER [--port N] [--port-file FILE] [--log FILE]
       serves FOLDER over HTTP on 127.0.0.1; with --port 0 (the default) any free port is
       taken; the port is written to FILE once the server listens; the path of every request
       is appended to the log
 
-Start the program with KEYFARER_UPDATE_BASE=http://127.0.0.1:PORT/ to use it.
+Start the program with KEYFARER_UPDATE_BASE=http://127.0.0.1:PORT/ to use it, and with
+KEYFARER_UPDATE_KEY set to the base64 line of the public key file when the signing key is
+not the maker's.
 """
 import argparse
 import functools
@@ -49,9 +53,16 @@ def make(args):
         kfarc = os.path.abspath(args.kfarc)
         subprocess.run([kfarc, "create", "--method", "LH5", "--key", PROGRAM_KEY, archive]
                        + ENTRIES, cwd=work, check=True)
+    signature = archive + ".minisig"
+    if os.path.exists(signature):
+        os.remove(signature)
+    if args.sign:
+        subprocess.run(["minisign", "-S", "-s", args.sign, "-m", archive, "-x", signature],
+                       stdout=subprocess.DEVNULL, check=True)
     with open(os.path.join(args.folder, "vers.txt"), "wb") as f:
         f.write(args.version.encode("latin-1") + b"\r\n")
-    print("Update folder %s: version %s" % (args.folder, args.version))
+    print("Update folder %s: version %s, %s" % (args.folder, args.version,
+                                                 "signed" if args.sign else "unsigned"))
 
 
 class LoggingHandler(SimpleHTTPRequestHandler):
@@ -101,6 +112,8 @@ def main():
     m.add_argument("--kfarc", required=True, help="path of the kfarc tool")
     m.add_argument("--scriptset", default=DEFAULT_SCRIPTSET, help="the script set's sources")
     m.add_argument("--version", default="002", help="three-character version code")
+    m.add_argument("--sign", metavar="SECRET_KEY_FILE",
+                   help="sign data.idx with this minisign secret key")
     s = commands.add_parser("serve", help="serve an update folder")
     s.add_argument("folder")
     s.add_argument("--port", type=int, default=0)

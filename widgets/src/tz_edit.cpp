@@ -1,8 +1,12 @@
 #include "kf/tz_edit.h"
 
+#include "kf/windows1252.h"
+#include "kf/windows1252_edit.h"
+
 namespace kf {
 
 TTzEdit::TTzEdit(QWidget* parent) : QLineEdit(parent) {
+    KeepToWindows1252(this);
     QObject::connect(this, &QLineEdit::textEdited, this, [this] { StoreText(); });
     QObject::connect(this, &QLineEdit::editingFinished, this, [this] { Post(); });
 }
@@ -42,7 +46,7 @@ void TTzEdit::ShowField() {
         }
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    setText(QString::fromLatin1(text.c_str()));
+    setText(FromWindows1252(text));
     setCursorPosition(0);
     setModified(false);
 }
@@ -50,8 +54,10 @@ void TTzEdit::ShowField() {
 // The record image follows the typing; showing it again would move the cursor.
 void TTzEdit::StoreText() {
     if (!table_ || !table_->Active() || isReadOnly()) return;
+    const std::optional<std::string> bytes = StorableText(text());
+    if (!bytes) return;
     showing_ = true;
-    table_->SetCField(field_, text().toLatin1().toStdString());
+    table_->SetCField(field_, *bytes);
     showing_ = false;
 }
 

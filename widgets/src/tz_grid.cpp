@@ -6,15 +6,20 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QScrollBar>
+#include <QStyle>
 #include <algorithm>
 
 #include "kf/dates.h"
+#include "kf/message_box.h"
+#include "kf/windows1252.h"
+#include "kf/windows1252_edit.h"
 
 namespace kf {
 namespace {
 
 constexpr int kLine = 1;
 const QColor kLineColour(192, 192, 192);
+const QColor kDeletedText(128, 128, 128);
 
 // Makes record n the area's current record without telling the widgets, and puts the
 // area's position and record image back afterwards.
@@ -83,6 +88,13 @@ bool HasDigit(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// An empty date or a real calendar date; anything else is refused with a message.
+bool AcceptableDate(const std::string& text) {
+    if (!HasDigit(text) || DateLib::IsValid(text)) return true;
+    MessageBox("'" + text + "' is not a valid date", MsgIcon::Error);
+    return false;
+}
+
 }  // namespace
 
 TTzGrid::TTzGrid(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -109,7 +121,16 @@ void TTzGrid::SetDataSource(TTzODbf* table) {
 
 void TTzGrid::SetColumns(std::vector<TColumn> columns) {
     columns_ = std::move(columns);
+    auto fill = std::find_if(columns_.begin(), columns_.end(),
+                             [](const TColumn& c) { return c.width == 0; });
+    fillColumn_ = fill == columns_.end() ? -1 : static_cast<int>(fill - columns_.begin());
     UpdateScrollBar();
+    viewport()->update();
+}
+
+void TTzGrid::SetHideDeleted(bool on) {
+    hideDeleted_ = on;
+    rowsDirty_ = true;
     viewport()->update();
 }
 
@@ -128,13 +149,15 @@ void TTzGrid::EnsureRows() {
     if (!rowsDirty_) return;
     rowsDirty_ = false;
     rows_.clear();
+    order_.clear();
     dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
     if (area && area->recCount > 0) {
         RowView view(*area);
         dbf::RecordOrder& order = dbf::OrderOf(*area);
         for (std::int64_t n = order.First(*area); n > 0; n = order.Next(*area)) {
             if (!view.Load(n)) break;
-            if (!dbf::IsHidden(*area)) rows_.push_back(n);
+            order_.push_back(n);
+            if (!dbf::IsHidden(*area) && !(hideDeleted_ && table_->Deleted())) rows_.push_back(n);
         }
     }
     UpdateScrollBar();
@@ -155,7 +178,7 @@ int TTzGrid::SelectedRow() {
 }
 
 void TTzGrid::SelectRow(int row) {
-    PostEdit();
+    if (!PostEdit()) return;
     EnsureRows();
     if (rows_.empty()) return;
     row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
@@ -166,11 +189,37 @@ void TTzGrid::SelectRow(int row) {
     viewport()->update();
 }
 
+void TTzGrid::SelectShownRow() {
+    if (RowCount() == 0 || SelectedRow() >= 0) return;
+    auto next = std::find(order_.begin(), order_.end(), table_->Area()->recNo);
+    int row = RowCount() - 1;
+    for (; next != order_.end(); ++next) {
+        auto shown = std::find(rows_.begin(), rows_.end(), *next);
+        if (shown != rows_.end()) {
+            row = static_cast<int>(shown - rows_.begin());
+            break;
+        }
+    }
+    SelectRow(row);
+}
+
 int TTzGrid::VisibleRows() const {
     return std::max(1, (viewport()->height() - titleHeight_ - kLine) / (rowHeight_ + kLine));
 }
 
+void TTzGrid::FitFillColumn() {
+    if (fillColumn_ < 0) return;
+    int room = width() - 2 * frameWidth() - kIndicatorWidth - kLine -
+               style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+    for (int c = 0; c < static_cast<int>(columns_.size()); ++c)
+        room -= (c == fillColumn_ ? 0 : columns_[c].width) + kLine;
+    TColumn& fill = columns_[fillColumn_];
+    const int title = fontMetrics().horizontalAdvance(FromWindows1252(fill.title));
+    fill.width = std::max(room, title + 4);
+}
+
 void TTzGrid::UpdateScrollBar() {
+    FitFillColumn();
     const int rows = static_cast<int>(rows_.size());
     verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
     verticalScrollBar()->setPageStep(VisibleRows());
@@ -221,7 +270,7 @@ QString TTzGrid::DisplayText(const TColumn& column) {
         text = table_->GetCField(column.field);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
-    return QString::fromLatin1(text.c_str());
+    return FromWindows1252(text);
 }
 
 void TTzGrid::paintEvent(QPaintEvent*) {
@@ -258,7 +307,7 @@ void TTzGrid::PaintTitles(QPainter& painter) {
         painter.setPen(kLineColour);
         painter.drawLine(r.right() + 1, 0, r.right() + 1, viewport()->height());
         painter.setPen(palette().buttonText().color());
-        painter.drawText(r, Qt::AlignCenter, QString::fromLatin1(columns_[c].title.c_str()));
+        painter.drawText(r, Qt::AlignCenter, FromWindows1252(columns_[c].title));
     }
 }
 
@@ -272,15 +321,22 @@ void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
         painter.drawPolygon(QPolygon({QPoint(3, mid - 4), QPoint(7, mid), QPoint(3, mid + 4)}));
         painter.setBrush(Qt::NoBrush);
     }
+    // A deleted account stays until Pack; it must not look like a live one.
+    const bool deleted = table_->Deleted();
+    QFont font = painter.font();
+    font.setStrikeOut(deleted);
+    painter.setFont(font);
     for (int c = 0; c < static_cast<int>(columns_.size()); ++c) {
         const QRect rect = CellRect(row, c);
         const bool focused = current && c == editColumn_ && hasFocus();
         painter.fillRect(rect, focused ? palette().highlight() : palette().base());
-        painter.setPen(focused ? palette().highlightedText().color() : palette().text().color());
+        painter.setPen(focused   ? palette().highlightedText().color()
+                       : deleted ? kDeletedText
+                                 : palette().text().color());
         painter.setClipRect(rect);
         painter.drawText(rect.adjusted(2, 2, -2, 0), Qt::AlignLeft | Qt::AlignTop,
                          DisplayText(columns_[c]));
-        if (OnDrawDataCell) {
+        if (OnDrawDataCell && !deleted) {
             painter.save();
             OnDrawDataCell(*this, painter, rect, columns_[c]);
             painter.restore();
@@ -290,6 +346,8 @@ void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
 }
 
 void TTzGrid::mousePressEvent(QMouseEvent* event) {
+    // The edit belongs to its own cell: it ends before another cell is chosen.
+    if (!PostEdit()) return;
     setFocus();
     const int row = RowAt(event->position().toPoint().y());
     const int column = ColumnAt(event->position().toPoint().x());
@@ -331,7 +389,7 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Left:
         case Qt::Key_Right:
         case Qt::Key_Tab: {
-            PostEdit();
+            if (!PostEdit()) return;
             const int step = event->key() == Qt::Key_Left ? -1 : 1;
             editColumn_ = std::clamp(editColumn_ + step, 0, static_cast<int>(columns_.size()) - 1);
             viewport()->update();
@@ -340,7 +398,10 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_F2:
-            if (editor_) return PostEdit();
+            if (editor_) {
+                PostEdit();
+                return;
+            }
             if (editing_ && RowCount() > 0 && !columns_[editColumn_].readOnly)
                 return BeginEdit(editColumn_, {}, false);
             break;
@@ -355,15 +416,20 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
 
 void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     if (SelectedRow() < 0) return;
+    // The key that starts an edit is refused like any other typed one.
+    if (replace && !StorableText(initial)) return;
     MakeRowVisible(SelectedRow());
     editColumn_ = column;
     auto* editor = new CellEditor(viewport(), this);
     dbf::WorkArea* area = table_->Area();
     const int index = area->FindField(columns_[column].field);
-    if (index >= 0 && area->fields[index].type == 'D')
+    // A date takes digits only; a validator would not work with the mask anyway.
+    if (index >= 0 && area->fields[index].type == 'D') {
         editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
-    else if (index >= 0)
+    } else if (index >= 0) {
         editor->setMaxLength(area->fields[index].length);
+        KeepToWindows1252(editor);
+    }
     editor->setFrame(false);
     editor->setGeometry(CellRect(SelectedRow(), column));
     editor->setText(replace ? initial : DisplayText(columns_[column]));
@@ -373,22 +439,33 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     editor_ = editor;
 }
 
-void TTzGrid::PostEdit() {
-    if (!editor_) return;
-    const std::string text = editor_->text().toLatin1().toStdString();
+bool TTzGrid::PostEdit() {
+    if (!editor_) return true;
     const TColumn& column = columns_[editColumn_];
+    const std::optional<std::string> text = StorableText(editor_->text());
+    if (!text || (IsDateColumn(column) && !AcceptableDate(*text))) {
+        editor_->setFocus();
+        return false;
+    }
     editor_->deleteLater();
     editor_ = nullptr;
     setFocus();
     dbf::WorkArea* area = table_->Area();
-    if (!area || area->recNo < 1 || area->recNo > area->recCount) return;
+    if (!area || area->recNo < 1 || area->recNo > area->recCount) return true;
     const int index = area->FindField(column.field);
-    if (index < 0) return;
+    if (index < 0) return true;
     if (area->fields[index].type == 'D')
-        table_->SetDField(column.field, text);
+        table_->SetDField(column.field, *text);
     else
-        table_->SetCField(column.field, text);
+        table_->SetCField(column.field, *text);
     table_->Replace();
+    return true;
+}
+
+bool TTzGrid::IsDateColumn(const TColumn& column) const {
+    dbf::WorkArea* area = table_ && table_->Active() ? table_->Area() : nullptr;
+    const int index = area ? area->FindField(column.field) : -1;
+    return index >= 0 && area->fields[index].type == 'D';
 }
 
 void TTzGrid::CancelEdit() {

@@ -28,15 +28,16 @@ class Tfedit : public QDialog {
     explicit Tfedit(TForm1& owner);
 
     void FormCreate();
-    void FormClose();
+    // False when the window must stay open (an edit in the grid cannot be stored).
+    bool FormClose();
     void Timer1Timer();
     void agrega();
     void servicioHandler(const std::string& service);
     void notlisted();
     void controlsClick(TToolbarButton97* sender);
     void SetbClick();
-    void saverec();
-    void actualizagrilla();
+    bool saverec();
+    bool actualizagrilla();
 
     TToolbarButton97* bfirst;
     TToolbarButton97* blast;
@@ -57,6 +58,7 @@ class Tfedit : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,11 +11,13 @@
 
 #include "kf/compress.h"
 #include "kf/http/http.h"
+#include "kf/minisign.h"
 #include "kf/script_merge.h"
 #include "kf/unit2.h"
 
 class QFrame;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTimer;
 
@@ -70,10 +73,17 @@ class TForm1 : public QDialog {
     QLabel* Image1;
     TUrlLabel* UrlLabel1;
     QTimer* Timer1;
+    // The grid's right-click menu: Connect, Edit List and Help.
+    QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
     // The update server's base address given at start-up; empty for the shipped addresses.
     std::string UpdateBase;
+    // The key downloaded script sets must be signed with, chosen at start-up; none trusts
+    // no download.
+    std::optional<MinisignKey> UpdateKey;
+    // The whole update check ends after this long, whatever the server sends.
+    std::chrono::milliseconds UpdateDeadline = std::chrono::seconds(60);
 
     // Program-wide state.
     std::string AccessPassword;
@@ -89,14 +99,20 @@ class TForm1 : public QDialog {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:
     void CreateControls();
+    void CreateGridMenu();
     void SetUpCompress();
     void SetUpBaja();
     void WritePage(const TextLines& lines);
     bool closed_ = false;
+    // A check that failed is not tried again in this run.
+    bool updateFailed_ = false;
+    // The window was asked to close while the update check ran.
+    bool closeRequested_ = false;
 };
 
 }  // namespace kf

@@ -13,7 +13,7 @@ class Tdmod {
 };
 
 // Engine errors show their "Program halted." box through the program's message boxes and
-// remove the page with the password before the process ends.
+// remove the run's files, the page with the password among them, before the process ends.
 void InstallEngineHooks();
 
 }  // namespace kf

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "kf/minisign.h"
 
 namespace kf {
 
@@ -14,8 +17,23 @@ inline constexpr const char* kUpdateBaseVariable = "KEYFARER_UPDATE_BASE";
 // an "http://" address.
 std::string UpdateBaseFromEnvironment();
 
+// Set before the program starts, this replaces the maker's key, built into the program, that
+// every downloaded script set must be signed with: the base64 line of a minisign public key
+// file. For tests and for people who run their own update server.
+inline constexpr const char* kUpdateKeyVariable = "KEYFARER_UPDATE_KEY";
+
+// The key the environment gives, else the maker's; none when the given key is malformed,
+// and then no downloaded script set is trusted.
+std::optional<MinisignKey> UpdateKeyFromEnvironment();
+
+// The maker's key, built into the program.
+MinisignKey BuiltInUpdateKey();
+
 // The address of a stored (scrambled) update address: the shipped one, or, under a non-empty
 // base, the same file name in the base's folder.
 std::string UpdateAddress(std::string_view stored, const std::string& base);
+
+// The address of the signature published for a file: the file's address with ".minisig".
+std::string SignatureAddress(const std::string& address);
 
 }  // namespace kf

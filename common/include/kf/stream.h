@@ -4,7 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "kf/exception.h"
+
 namespace kf {
+
+// Not every byte could be written (a full disk, a file size limit, an I/O error).
+class EWriteError : public Exception {
+public:
+    EWriteError() : Exception("Stream write error") {}
+};
 
 enum class SeekOrigin { Begin, Current, End };
 

@@ -17,7 +17,17 @@ std::string DefaultInstallFolder();
 // The Start Menu folder from the settings store, else the user's applications folder.
 std::string StartMenuFolder();
 
+// The folder itself when it exists, else its nearest existing parent; empty for an empty or
+// relative path none of whose parents exists.
+std::string NearestExistingFolder(const std::string& folder);
+
 // Creates the folder and every missing parent; failures show later, when the folder is used.
+// The folders it makes are writable by their owner alone.
 void CreateFolderChain(const std::string& folder);
+
+// Takes the write permission from the group and from others: what setup installs only its
+// owner may change (a script planted among the installed ones would receive passwords).
+// Failures are ignored.
+void RemoveOthersWrite(const std::string& path);
 
 }  // namespace kf

@@ -14,7 +14,8 @@ struct SetupHooks {
     std::function<void(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& workingFolder)>
         startProgram;
-    // The folder browser: the chosen folder, or nothing when cancelled.
+    // The folder browser, opened on the selection or its nearest existing parent: the chosen
+    // folder, or nothing when cancelled.
     std::function<std::optional<std::string>(const std::string& title,
                                              const std::string& selection)>
         browseFolder;

@@ -5,9 +5,16 @@
 
 namespace kf {
 
+// The files setup installs whatever the folder holds.
+inline constexpr const char* kFixedPayload[] = {"keyfarer.exe", "uninst.exe", "data.idx",
+                                                "help.hlp"};
+
 // The files setup installs, in order: "keyfarer.exe", "uninst.exe", "data.idx", "help.hlp",
 // then every "*.sub" script of the folder in the order the system lists them.
 std::vector<std::string> PayloadFiles(const std::string& folder);
+
+// Whether a name is one setup may install: a fixed file or a script, in the folder itself.
+bool IsPayloadName(const std::string& name);
 
 // Index of "uninst.exe" in the payload: the one file setup leaves behind.
 inline constexpr std::size_t kUninstallerEntry = 1;

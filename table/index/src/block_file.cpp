@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "kf/file_mode.h"
+#include "kf/file_replacement.h"
 #include "kf/ndx_errors.h"
 
 namespace kf::ndx {
@@ -25,19 +25,17 @@ constexpr std::uint64_t kPageSize = 4096;
 }  // namespace
 
 BlockFile BlockFile::Create(const std::string& fileName) {
-    std::string temp = fileName + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw EIndexFileError(fileName);
-    ::fchmod(fd, ReplacementMode(fileName));
-    BlockFile file(fileName, fd);
-    file.tempName_ = temp;
+    FileReplacement replacement(fileName);
+    if (replacement.Error() != 0) throw EIndexFileError(fileName);
+    BlockFile file(fileName, replacement.ReleaseFd());
+    file.replacement_.emplace(std::move(replacement));
     return file;
 }
 
 void BlockFile::Commit() {
-    if (tempName_.empty()) return;
-    if (::rename(tempName_.c_str(), fileName_.c_str()) != 0) throw EIndexFileError(fileName_);
-    tempName_.clear();
+    if (!replacement_) return;
+    if (replacement_->Commit() != 0) throw EIndexFileError(fileName_);
+    replacement_.reset();
 }
 
 BlockFile BlockFile::Open(const std::string& fileName) {
@@ -55,7 +53,7 @@ BlockFile::BlockFile(std::string fileName, int fd) : fileName_(std::move(fileNam
 
 BlockFile::BlockFile(BlockFile&& other) noexcept
     : fileName_(std::move(other.fileName_)),
-      tempName_(std::move(other.tempName_)),
+      replacement_(std::move(other.replacement_)),
       fd_(std::exchange(other.fd_, -1)),
       map_(std::exchange(other.map_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
@@ -63,7 +61,6 @@ BlockFile::BlockFile(BlockFile&& other) noexcept
 BlockFile::~BlockFile() {
     if (map_) ::munmap(map_, size_);
     if (fd_ >= 0) ::close(fd_);
-    if (!tempName_.empty()) ::unlink(tempName_.c_str());
 }
 
 const std::uint8_t* BlockFile::Read(std::uint32_t block) const {

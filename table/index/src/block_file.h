@@ -3,8 +3,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "kf/file_replacement.h"
 #include "ndx_format.h"
 
 namespace kf::ndx {
@@ -43,7 +45,7 @@ class BlockFile {
     void Map(std::uint64_t size);
 
     std::string fileName_;
-    std::string tempName_;  // a created file until its Commit
+    std::optional<FileReplacement> replacement_;  // a created file until its Commit
     int fd_;
     std::uint8_t* map_ = nullptr;
     std::uint64_t size_ = 0;  // of the file, and of the mapping

@@ -16,6 +16,8 @@ namespace kf {
 struct TColumn {
     std::string title;
     std::string field;  // lower-case field name
+    // 0: what the other columns leave of the grid beside a vertical scroll bar, so that the
+    // grid never scrolls sideways.
     int width = 64;
     bool readOnly = false;
 };
@@ -24,7 +26,8 @@ struct TColumn {
 // when one controls it), a title row, a row indicator and lines. The selected row is the
 // table's current record. While a row is drawn, that row's record is the table's current
 // record, so the cell-drawing hook can read its fields; the table's own position and record
-// image are restored afterwards and the widgets are not told.
+// image are restored afterwards and the widgets are not told. Accounts marked deleted show
+// greyed and struck through, or not at all when the grid hides them.
 class TTzGrid : public QAbstractScrollArea, private TDataLink {
     Q_OBJECT
   public:
@@ -41,6 +44,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     // Editing on or off for the whole grid (read-only columns stay read-only).
     void SetEditing(bool on) { editing_ = on; }
     bool Editing() const { return editing_; }
+    void SetHideDeleted(bool on);
+    bool HideDeleted() const { return hideDeleted_; }
 
     DrawDataCellEvent OnDrawDataCell;
 
@@ -55,8 +60,13 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int SelectedRow();
     void SelectRow(int row);
 
-    // Ends the edit in progress: its text goes into the record, which is written.
-    void PostEdit();
+    // Ends the edit in progress: its text goes into the record, which is written. Text the
+    // field cannot hold (a character outside the code page, an impossible date) is refused
+    // with a message and the edit stays open: then the result is false.
+    bool PostEdit();
+    // When the table's current record is a row the grid hides, selects the row that follows
+    // it in the table's order, else the last row.
+    void SelectShownRow();
 
   signals:
     void doubleClicked();
@@ -77,6 +87,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void FieldsChanged() override;
 
     void EnsureRows();
+    void FitFillColumn();
     void UpdateScrollBar();
     int VisibleRows() const;
     int RowAt(int y) const;
@@ -85,14 +96,18 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void PaintTitles(QPainter& painter);
     void PaintRow(QPainter& painter, int row, int y, bool current);
     void BeginEdit(int column, const QString& initial, bool replace);
+    bool IsDateColumn(const TColumn& column) const;
     void CancelEdit();
 
     TTzODbf* table_ = nullptr;
     std::vector<TColumn> columns_;
-    std::vector<std::int64_t> rows_;  // record numbers in the table's order
+    int fillColumn_ = -1;              // the column whose width is what the others leave
+    std::vector<std::int64_t> rows_;   // record numbers of the rows shown, in the table's order
+    std::vector<std::int64_t> order_;  // every record number in the table's order
     bool rowsDirty_ = true;
     bool moving_ = false;  // the grid itself moves the table
     bool editing_ = false;
+    bool hideDeleted_ = false;
     int rowHeight_ = 17;
     int titleHeight_ = 17;
     int editColumn_ = 0;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace kf {
+
+// New contents for a file, written beside it under a temporary name and renamed over it whole
+// by Commit: until then, and after any failure, the file stays exactly as it was. Without a
+// Commit the new file is removed. Failures are errno values, so that each caller reports them
+// in its own way (the table engine has no exceptions).
+class FileReplacement {
+  public:
+    // The new file keeps the target's permissions; without a target it gets those of any
+    // new file, or newFileMode when given (ReplacementMode).
+    explicit FileReplacement(std::string target);
+    FileReplacement(std::string target, mode_t newFileMode);
+    FileReplacement(FileReplacement&& other) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
+    ~FileReplacement();
+
+    // 0 when the new file was made, else the errno of the failure.
+    int Error() const { return error_; }
+    const std::string& Target() const { return target_; }
+    const std::string& TempName() const { return tempName_; }
+    // The new file, open for reading and writing; -1 once released or committed.
+    int Fd() const { return fd_; }
+    // Hands the descriptor to the caller, who closes it; Commit still renames the file.
+    int ReleaseFd();
+    // Flushes the new file to the disk and closes it (when still held here), then renames it
+    // over the target. Returns 0 or the errno of the failure; after a failure the new file
+    // is removed with this object.
+    int Commit();
+
+  private:
+    void Make(mode_t mode);
+
+    std::string target_;
+    std::string tempName_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool committed_ = false;
+};
+
+}  // namespace kf

@@ -1,0 +1,64 @@
+#include "kf/file_replacement.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "kf/file_mode.h"
+
+namespace kf {
+
+FileReplacement::FileReplacement(std::string target) : target_(std::move(target)) {
+    Make(ReplacementMode(target_));
+}
+
+FileReplacement::FileReplacement(std::string target, mode_t newFileMode)
+    : target_(std::move(target)) {
+    Make(ReplacementMode(target_, newFileMode));
+}
+
+FileReplacement::FileReplacement(FileReplacement&& other) noexcept
+    : target_(std::move(other.target_)),
+      tempName_(std::exchange(other.tempName_, {})),
+      fd_(std::exchange(other.fd_, -1)),
+      error_(other.error_),
+      committed_(other.committed_) {}
+
+FileReplacement::~FileReplacement() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_ && !tempName_.empty()) ::unlink(tempName_.c_str());
+}
+
+void FileReplacement::Make(mode_t mode) {
+    // Private from the start; the permissions come once the file is ours.
+    std::string name = target_ + ".XXXXXX";
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error_ = errno;
+        return;
+    }
+    tempName_ = name;
+    if (::fchmod(fd_, mode) != 0) error_ = errno;
+}
+
+int FileReplacement::ReleaseFd() {
+    return std::exchange(fd_, -1);
+}
+
+int FileReplacement::Commit() {
+    if (error_ != 0) return error_;
+    if (fd_ >= 0) {
+        // fsync flushes the file whichever descriptor wrote it.
+        if (::fsync(fd_) != 0) error_ = errno;
+        if (::close(std::exchange(fd_, -1)) != 0 && error_ == 0) error_ = errno;
+    }
+    if (error_ == 0 && std::rename(tempName_.c_str(), target_.c_str()) != 0) error_ = errno;
+    committed_ = error_ == 0;
+    return error_;
+}
+
+}  // namespace kf

@@ -1,0 +1,121 @@
+// Real runs of the program, each from a program folder of its own, sharing one user's
+// private folder: what each run leaves there when it ends or is ended.
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "temp_dir.h"
+
+namespace kf::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RunsTest : public ::testing::Test {
+  protected:
+    struct Run {
+        std::unique_ptr<TempDir> program = std::make_unique<TempDir>();
+        std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+        std::string folder;  // its run folder
+
+        void Signal(int sig) const { ::kill(static_cast<pid_t>(process->processId()), sig); }
+        bool Ended() { return process->waitForFinished(30000); }
+    };
+
+    ~RunsTest() override {
+        for (Run& run : runs_) {
+            if (run.process->state() == QProcess::NotRunning) continue;
+            run.Signal(SIGKILL);
+            run.process->waitForFinished(30000);
+        }
+    }
+
+    // Starts the program from a program folder of its own, as the build lays one out; returns
+    // it once its run folder holds the index.
+    Run& Start() {
+        Run& run = runs_.emplace_back();
+        for (const auto& entry : fs::directory_iterator(KF_PROGRAM_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (name != "keyfarer.exe" && name != "data.idx" && name != "help.hlp" &&
+                entry.path().extension() != ".sub")
+                continue;
+            const fs::path to = run.program->path() / name;
+            std::error_code ec;
+            fs::create_hard_link(entry.path(), to, ec);
+            if (ec) fs::copy_file(entry.path(), to);
+        }
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.path().string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(runtime_.file("config")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        run.process->setProcessEnvironment(env);
+        run.process->setProcessChannelMode(QProcess::ForwardedChannels);
+        const std::set<std::string> before = RunFolders();
+        run.process->start(QString::fromStdString(run.program->file("keyfarer.exe")), {});
+        EXPECT_TRUE(run.process->waitForStarted(30000));
+        for (int i = 0; i < 1200 && run.folder.empty(); ++i) {
+            QTest::qWait(50);
+            for (const std::string& folder : RunFolders())
+                if (!before.count(folder) && fs::exists(folder + "index.ndx")) run.folder = folder;
+        }
+        EXPECT_FALSE(run.folder.empty()) << "the run made no folder with its index";
+        return run;
+    }
+
+    std::set<std::string> RunFolders() const {
+        std::set<std::string> folders;
+        std::error_code ec;
+        const fs::path mine = runtime_.path() / ("keyfarer-" + std::to_string(geteuid()));
+        for (const auto& entry : fs::directory_iterator(mine, ec))
+            if (entry.path().filename().string().starts_with("run-"))
+                folders.insert(entry.path().string() + "/");
+        return folders;
+    }
+
+    TempDir runtime_;
+    std::deque<Run> runs_;
+};
+
+TEST_F(RunsTest, RunsFromTwoProgramFoldersKeepEachOthersFilesAndSignalsClearThem) {
+    Run& first = Start();
+    Run& second = Start();
+    ASSERT_FALSE(first.folder.empty());
+    ASSERT_FALSE(second.folder.empty());
+    EXPECT_NE(first.folder, second.folder);
+    EXPECT_TRUE(fs::exists(first.folder + "index.ndx")) << "the second start kept it";
+
+    second.Signal(SIGHUP);
+    ASSERT_TRUE(second.Ended());
+    EXPECT_FALSE(fs::exists(second.folder));
+    EXPECT_TRUE(fs::exists(first.folder + "index.ndx")) << "the second run's end kept it";
+
+    first.Signal(SIGQUIT);
+    ASSERT_TRUE(first.Ended());
+    EXPECT_FALSE(fs::exists(first.folder));
+    EXPECT_EQ(RunFolders(), std::set<std::string>{});
+}
+
+TEST_F(RunsTest, TheFolderOfAKilledRunIsGoneAfterTheNextStart) {
+    Run& killed = Start();
+    ASSERT_FALSE(killed.folder.empty());
+    killed.Signal(SIGKILL);
+    ASSERT_TRUE(killed.Ended());
+    ASSERT_TRUE(fs::exists(killed.folder + "index.ndx")) << "a killed run cleans nothing up";
+
+    Run& next = Start();
+    EXPECT_FALSE(fs::exists(killed.folder));
+    next.Signal(SIGTERM);
+    ASSERT_TRUE(next.Ended());
+    EXPECT_EQ(RunFolders(), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace kf::test
