@@ -1,15 +1,13 @@
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <limits>
 
 #include "file_stamp.h"
 #include "kf/compress.h"
-#include "kf/file_mode.h"
+#include "kf/file_replacement.h"
 
 namespace kf {
 namespace {
@@ -66,14 +64,10 @@ void TCompress::CompressFiles(const std::string& archiveName,
     header.lockFlag = key_ > 0 ? kLockEnciphered : 0;
     // Written beside the archive and renamed over it when complete: a failure leaves an
     // existing archive as it was, and a link to it stays a link.
-    const std::string target = LinkTarget(archiveName);
-    std::string temp = target + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw EFCreateError(archiveName);
-    ::fchmod(fd, ReplacementMode(target));
-    ::close(fd);
-    try {
-        TFileStream archive(temp, FileMode::ReadWrite);
+    FileReplacement replacement(LinkTarget(archiveName));
+    if (replacement.Error() != 0) throw EFCreateError(archiveName);
+    {
+        TFileStream archive(replacement.TempName(), FileMode::ReadWrite);
         WriteBytes(archive, EncodeArchiveHeader(header));
         std::int64_t total = 0;
         for (const TArchiveSource& file : files) total += CompressOne(archive, file);
@@ -84,12 +78,8 @@ void TCompress::CompressFiles(const std::string& archiveName,
         header.archiveTotalSize = static_cast<std::int32_t>(total);
         archive.SetPosition(0);
         WriteBytes(archive, EncodeArchiveHeader(header));
-        if (::fsync(archive.Handle()) != 0 || ::rename(temp.c_str(), target.c_str()) != 0)
-            throw EFCreateError(archiveName);
-    } catch (...) {
-        std::remove(temp.c_str());
-        throw;
     }
+    if (replacement.Commit() != 0) throw EFCreateError(archiveName);
 }
 
 std::int64_t TCompress::CompressOne(TStream& archive, const TArchiveSource& source) {
