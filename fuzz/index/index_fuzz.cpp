@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,13 +13,27 @@
 
 namespace {
 
+// In a private folder made once per process and removed when it ends.
+std::string& FolderName() {
+    static std::string name;
+    return name;
+}
+
+void RemoveFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(FolderName(), error);
+}
+
 std::string File() {
-    static const std::string file = [] {
-        std::string pattern = "/tmp/kf-fuzz-index-XXXXXX";
+    static const bool made = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kf-fuzz-index-XXXXXX");
         if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern + "/fuzz.ndx";
+        FolderName() = pattern;
+        std::atexit(RemoveFolder);
+        return true;
     }();
-    return file;
+    (void)made;
+    return FolderName() + "/fuzz.ndx";
 }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "kf/dates.h"
@@ -14,14 +15,28 @@
 
 namespace {
 
-// A private folder made once per process; the table and its index live there.
+// A private folder made once per process and removed when it ends; the table and its
+// index live there.
+std::string& FolderName() {
+    static std::string name;
+    return name;
+}
+
+void RemoveFolder() {
+    std::error_code error;
+    std::filesystem::remove_all(FolderName(), error);
+}
+
 std::string Folder() {
-    static const std::string folder = [] {
-        std::string pattern = "/tmp/kf-fuzz-table-XXXXXX";
+    static const bool made = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "kf-fuzz-table-XXXXXX");
         if (!::mkdtemp(pattern.data())) std::abort();
-        return pattern + "/";
+        FolderName() = pattern;
+        std::atexit(RemoveFolder);
+        return true;
     }();
-    return folder;
+    (void)made;
+    return FolderName() + "/";
 }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
