@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 # Debian 12 packages the build, the tests, the benchmarks and the pictures need.
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
-    qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign \
+    qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign libcsv-dev \
     dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
     clang libclang-rt-14-dev \
     xvfb xauth openbox

@@ -7,7 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
-#include <cctype>
 
 #include "edit_glyphs.h"
 #include "edit_script_editor.h"
@@ -15,6 +14,7 @@
 #include "kf/help.h"
 #include "kf/message_box.h"
 #include "kf/script_merge.h"
+#include "kf/service_days.h"
 #include "kf/shell.h"
 #include "kf/toolbar_button.h"
 #include "kf/tz_edit.h"
@@ -36,12 +36,6 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
     return label;
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // Menu texts show "&" as itself rather than as a shortcut mark.
 QString MenuText(const std::string& text) {
     return QString::fromLocal8Bit(text.c_str()).replace('&', "&&");
@@ -61,6 +55,7 @@ Tfedit::Tfedit(TForm1& owner) : QDialog(&owner), owner_(owner) {
     CreateControls();
     InstallContextHelp(this);
     FormCreate();
+    CreateGridMenu();
 }
 
 TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const char* glyph,
@@ -128,8 +123,9 @@ void Tfedit::CreateControls() {
     SetHelpContext(TzGrid1, 10);
 
     PopupMenu1 = new QMenu(this);
+    GridMenu = new QMenu(this);
     QObject::connect(TzGrid1, &QWidget::customContextMenuRequested, this,
-                     [this](QPoint at) { PopupMenu1->exec(TzGrid1->viewport()->mapToGlobal(at)); });
+                     [this](QPoint at) { GridMenu->exec(TzGrid1->viewport()->mapToGlobal(at)); });
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(400);
@@ -178,7 +174,7 @@ void Tfedit::servicioHandler(const std::string& service) {
     TTzDbf& table = Table();
     if (table.RecNo() < 1 || table.RecNo() > table.RecCount()) table.Append();
     table.SetCField("service", service);
-    if (Lower(service) == "hotmail") table.SetCField("days", "60");
+    if (const std::string days = ServiceDays(service); !days.empty()) table.SetCField("days", days);
     saverec();
 }
 

@@ -13,6 +13,7 @@
 
 #include "kf/application_title.h"
 #include "kf/bitmaps.h"
+#include "kf/clipboard.h"
 #include "kf/due_rule.h"
 #include "kf/edit.h"
 #include "kf/help.h"
@@ -52,6 +53,7 @@ std::string CleanPath(const std::string& path) {
 TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
     setObjectName("Form1");
     MakeFixedDialog(this, 341, 264, true);
+    CreateCopyItems();
     CreateControls();
     SetUpBaja();
     InstallContextHelp(this);
@@ -136,6 +138,9 @@ void TForm1::CreateGridMenu() {
     GridMenu->setDefaultAction(connectItem);
     QObject::connect(GridMenu->addAction("&Edit List"), &QAction::triggered, this,
                      [this] { editbuttonClick(); });
+    GridMenu->addSeparator();
+    GridMenu->addAction(CopyUserItem);
+    GridMenu->addAction(CopyPasswordItem);
     GridMenu->addSeparator();
     QObject::connect(GridMenu->addAction("&Help\tF1"), &QAction::triggered, this,
                      [] { HelpFile::ShowTopic("IDH_0"); });
@@ -262,6 +267,7 @@ void TForm1::done(int result) {
 void TForm1::FormClose() {
     if (closed_) return;
     closed_ = true;
+    ClearCopiedText();
     deletesignup();
     ServiceList.clear();
     for (const auto& file : ExpandedFiles) std::remove(file.c_str());

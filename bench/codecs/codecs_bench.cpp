@@ -1,6 +1,9 @@
-// Encode and decode speed and compressed size of the entry codecs on about 25 MB of this
-// machine's files (headers, documentation, a large program), with zlib's deflate level 6 and
-// inflate on the same entries as the yardstick.
+// Encode and decode speed and compressed size of the entry codecs, with zlib's deflate level 6
+// and inflate on the same entries as the yardstick, on two corpora made of this machine's
+// files: "mixed", about 25 MB of headers, documentation and a large program, and
+// "headers+binary", the system headers followed by a large program in one entry. Rounds of
+// all benchmarks alternate in random order; the closing comparison takes each one's best
+// round (processor time).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -89,31 +92,75 @@ Bytes Gather(const fs::path& root, std::size_t limit, bool skipCompressed) {
     return all;
 }
 
+// The largest regular file directly in `dir`, the first in name order of equals.
+fs::path LargestFile(const fs::path& dir) {
+    std::vector<std::pair<std::uintmax_t, fs::path>> files;
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; it != end; it.increment(ec)) {
+        if (ec) break;
+        if (it->is_regular_file(ec) && !it->is_symlink(ec))
+            files.emplace_back(it->file_size(ec), it->path());
+    }
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+    });
+    return files.empty() ? fs::path() : files.front().second;
+}
+
+// The headers directly in /usr/include in name order, then ctest (cmake's, which the build
+// needs) or, where it is missing, the largest program in /usr/bin.
+Bytes HeadersThenProgram() {
+    std::vector<fs::path> headers;
+    std::error_code ec;
+    for (fs::directory_iterator it("/usr/include", ec), end; it != end; it.increment(ec)) {
+        if (ec) break;
+        if (it->path().extension() == ".h" && it->is_regular_file(ec))
+            headers.push_back(it->path());
+    }
+    std::sort(headers.begin(), headers.end());
+    Bytes all;
+    for (const auto& h : headers) {
+        Bytes b = ReadFile(h);
+        all.insert(all.end(), b.begin(), b.end());
+    }
+    const fs::path program =
+        fs::exists("/usr/bin/ctest") ? fs::path("/usr/bin/ctest") : LargestFile("/usr/bin");
+    Bytes b = ReadFile(program);
+    std::printf("corpus headers+binary: %zu headers, %zu bytes, then %s, %zu bytes\n",
+                headers.size(), all.size(), program.c_str(), b.size());
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
 struct Entry {
     std::string name;
     Bytes data;
 };
 
-const std::vector<Entry>& Corpus() {
-    static const std::vector<Entry> corpus = [] {
+enum CorpusId { kMixed, kHeadersBinary };
+const char* const kCorpusNames[] = {"mixed", "headers+binary"};
+
+const std::vector<Entry>& Corpus(CorpusId id) {
+    static const std::vector<Entry> mixed = [] {
         std::vector<Entry> c;
         c.push_back({"/usr/include", Gather("/usr/include", 12 << 20, true)});
         c.push_back({"/usr/share/doc", Gather("/usr/share/doc", 4 << 20, true)});
         c.push_back({"/usr/bin/cmake", ReadFile("/usr/bin/cmake")});
         std::size_t total = 0;
         for (auto& e : c) {
-            std::printf("corpus: %-16s %10zu bytes\n", e.name.c_str(), e.data.size());
+            std::printf("corpus mixed: %-16s %10zu bytes\n", e.name.c_str(), e.data.size());
             total += e.data.size();
         }
-        std::printf("corpus: %-16s %10zu bytes\n", "total", total);
+        std::printf("corpus mixed: %-16s %10zu bytes\n", "total", total);
         return c;
     }();
-    return corpus;
+    static const std::vector<Entry> headersBinary = {{"headers+binary", HeadersThenProgram()}};
+    return id == kMixed ? mixed : headersBinary;
 }
 
-std::size_t CorpusSize() {
+std::size_t CorpusSize(CorpusId id) {
     std::size_t total = 0;
-    for (const auto& e : Corpus()) total += e.data.size();
+    for (const auto& e : Corpus(id)) total += e.data.size();
     return total;
 }
 
@@ -150,50 +197,51 @@ Bytes Deflate(const Bytes& data) {
 }
 
 // Encoded corpus per method, made once; 0 stands for zlib.
-const std::vector<Bytes>& Encoded(int method) {
-    static std::map<int, std::vector<Bytes>> cache;
-    auto& enc = cache[method];
+const std::vector<Bytes>& Encoded(int method, CorpusId id) {
+    static std::map<std::pair<int, CorpusId>, std::vector<Bytes>> cache;
+    auto& enc = cache[{method, id}];
     if (enc.empty())
-        for (const auto& e : Corpus())
+        for (const auto& e : Corpus(id))
             enc.push_back(method == 0 ? Deflate(e.data)
                                       : Encode(static_cast<std::uint8_t>(method), e.data));
     return enc;
 }
 
-std::size_t EncodedSize(int method) {
+std::size_t EncodedSize(int method, CorpusId id) {
     std::size_t n = 0;
-    for (const auto& b : Encoded(method)) n += b.size();
+    for (const auto& b : Encoded(method, id)) n += b.size();
     return n;
 }
 
-struct Figures {
-    double encodeMBs = 0, decodeMBs = 0;
-    std::size_t size = 0;
+struct Codec {
+    const char* name;
+    int method;  // 0: zlib
 };
-std::map<std::string, Figures> figures;
+const Codec kCodecs[] = {
+    {"RLE", kf::kMethodRLE}, {"LZH", kf::kMethodLZH}, {"LH5", kf::kMethodLH5}, {"zlib6", 0}};
 
-void SetCounters(benchmark::State& state, int method) {
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CorpusSize()));
-    state.counters["size"] = static_cast<double>(EncodedSize(method));
-    state.counters["ratio"] = static_cast<double>(EncodedSize(method)) / CorpusSize();
+void SetCounters(benchmark::State& state, int method, CorpusId id) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * CorpusSize(id)));
+    state.counters["size"] = static_cast<double>(EncodedSize(method, id));
+    state.counters["ratio"] = static_cast<double>(EncodedSize(method, id)) / CorpusSize(id);
 }
 
-void BM_Encode(benchmark::State& state, int method) {
-    Corpus();
+void BM_Encode(benchmark::State& state, int method, CorpusId id) {
+    const auto& corpus = Corpus(id);
     for (auto _ : state)
-        for (const auto& e : Corpus()) {
+        for (const auto& e : corpus) {
             Bytes out =
                 method == 0 ? Deflate(e.data) : Encode(static_cast<std::uint8_t>(method), e.data);
             benchmark::DoNotOptimize(out.data());
         }
-    SetCounters(state, method);
+    SetCounters(state, method, id);
 }
 
-void BM_Decode(benchmark::State& state, int method) {
-    const auto& enc = Encoded(method);
-    const auto& corpus = Corpus();
+void BM_Decode(benchmark::State& state, int method, CorpusId id) {
+    const auto& enc = Encoded(method, id);
+    const auto& corpus = Corpus(id);
     SinkStream dest;
-    dest.bytes.reserve(CorpusSize());
+    dest.bytes.reserve(CorpusSize(id));
     Bytes plain;
     auto expand = [&](std::size_t i) {
         dest.bytes.clear();
@@ -218,76 +266,117 @@ void BM_Decode(benchmark::State& state, int method) {
             }
         }
     }
-    SetCounters(state, method);
+    SetCounters(state, method, id);
 }
 
-// Remembers each run's throughput for the closing comparison.
+constexpr int kRounds = 3;
+
+double Best(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+// Best processor seconds per operation, codec and corpus ("Encode/LH5/mixed").
+std::map<std::string, double> best;
+
 class SummaryReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs) {
-            // Single runs, or the median when repeated.
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-            const std::string& name = run.run_name.function_name;
-            auto slash = name.find('/');
-            if (slash == std::string::npos) continue;
-            std::string codec = name.substr(slash + 1);
-            double seconds = run.GetAdjustedCPUTime() * 1e-3;  // time unit is ms
-            double mbs = CorpusSize() / 1e6 / seconds;
-            auto& f = figures[codec];
-            (name.rfind("Encode", 0) == 0 ? f.encodeMBs : f.decodeMBs) = mbs;
-            f.size = static_cast<std::size_t>(run.counters.at("size").value);
-        }
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
+                best[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e-3;
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
-void PrintSummary() {
-    std::printf("\n%-6s %12s %12s %12s %8s\n", "codec", "encode MB/s", "decode MB/s", "size",
+double Speed(const std::string& name, CorpusId id) {
+    auto it = best.find(name);
+    return it == best.end() ? 0 : CorpusSize(id) / 1e6 / it->second;
+}
+
+void PrintSummary(CorpusId id) {
+    const std::string corpus = kCorpusNames[id];
+    const bool ran = std::any_of(best.begin(), best.end(), [&](const auto& b) {
+        return b.first.size() > corpus.size() &&
+               b.first.compare(b.first.size() - corpus.size() - 1, std::string::npos,
+                               "/" + corpus) == 0;
+    });
+    if (!ran) return;
+    std::printf("\ncorpus %s, %zu bytes, best of %d rounds:\n", corpus.c_str(), CorpusSize(id),
+                kRounds);
+    std::printf("%-6s %12s %12s %12s %8s\n", "codec", "encode MB/s", "decode MB/s", "size",
                 "ratio");
-    for (const char* name : {"RLE", "LZH", "LH5", "zlib6"}) {
-        const auto& f = figures[name];
-        std::printf("%-6s %12.1f %12.1f %12zu %8.3f\n", name, f.encodeMBs, f.decodeMBs, f.size,
-                    static_cast<double>(f.size) / CorpusSize());
+    for (const auto& codec : kCodecs) {
+        const std::string tail = std::string(codec.name) + "/" + corpus;
+        if (!best.count("Encode/" + tail) && !best.count("Decode/" + tail)) continue;
+        const std::size_t size = EncodedSize(codec.method, id);
+        std::printf("%-6s %12.1f %12.1f %12zu %8.3f\n", codec.name, Speed("Encode/" + tail, id),
+                    Speed("Decode/" + tail, id), size, static_cast<double>(size) / CorpusSize(id));
     }
-    // Sizes per entry, for the codecs that ran.
-    const std::pair<const char*, int> sized[] = {
-        {"LZH", kf::kMethodLZH}, {"LH5", kf::kMethodLH5}, {"zlib6", 0}};
+    // Sizes per entry, of the codecs that ran (RLE hardly shrinks anything).
     std::printf("\n%-16s %12s", "entry", "bytes");
-    for (const auto& [name, method] : sized) std::printf(" %12s", name);
+    std::vector<const Codec*> sized;
+    for (const auto& codec : kCodecs)
+        if (codec.method != kf::kMethodRLE &&
+            best.count(std::string("Encode/") + codec.name + "/" + corpus)) {
+            sized.push_back(&codec);
+            std::printf(" %12s", codec.name);
+        }
     std::printf("\n");
-    for (std::size_t i = 0; i < Corpus().size(); ++i) {
-        std::printf("%-16s %12zu", Corpus()[i].name.c_str(), Corpus()[i].data.size());
-        for (const auto& [name, method] : sized)
-            std::printf(" %12zu", figures[name].size ? Encoded(method)[i].size() : std::size_t{0});
+    for (std::size_t i = 0; i < Corpus(id).size(); ++i) {
+        std::printf("%-16s %12zu", Corpus(id)[i].name.c_str(), Corpus(id)[i].data.size());
+        for (const Codec* codec : sized)
+            std::printf(" %12zu", Encoded(codec->method, id)[i].size());
         std::printf("\n");
     }
-    const auto& lh5 = figures["LH5"];
-    const auto& lzh = figures["LZH"];
-    const auto& z = figures["zlib6"];
-    std::printf("\nLH5 decode / inflate   %.2f (goal >= 0.70)\n", lh5.decodeMBs / z.decodeMBs);
-    std::printf("LH5 size / deflate     %.3f (goal <= 1.10)\n",
-                static_cast<double>(lh5.size) / z.size);
-    std::printf("LH5 encode / deflate   %.2f (goal >= 1.00)\n", lh5.encodeMBs / z.encodeMBs);
-    std::printf("LZH decode / inflate   %.2f (goal >= 0.25)\n", lzh.decodeMBs / z.decodeMBs);
+    auto ratio = [&](const char* a, const char* b) {
+        const double x = Speed(std::string(a) + "/" + corpus, id);
+        const double y = Speed(std::string(b) + "/" + corpus, id);
+        return y > 0 ? x / y : 0.0;
+    };
+    if (best.count("Encode/LH5/" + corpus) && best.count("Encode/zlib6/" + corpus))
+        std::printf("\nLH5 size / deflate     %.3f (goal <= 1.06)\n",
+                    static_cast<double>(EncodedSize(kf::kMethodLH5, id)) / EncodedSize(0, id));
+    std::printf("LH5 encode / deflate   %.2f (goal >= 1.00)\n",
+                ratio("Encode/LH5", "Encode/zlib6"));
+    std::printf("LH5 decode / inflate   %.2f (goal >= 1.00)\n",
+                ratio("Decode/LH5", "Decode/zlib6"));
+    if (best.count("Decode/LZH/" + corpus))
+        std::printf("LZH decode / inflate   %.2f (goal >= 0.25)\n",
+                    ratio("Decode/LZH", "Decode/zlib6"));
+}
+
+void Register(const std::string& name, void (*fn)(benchmark::State&, int, CorpusId), int method,
+              CorpusId id) {
+    benchmark::RegisterBenchmark(name.c_str(), fn, method, id)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(kRounds)
+        ->ComputeStatistics("best", Best)
+        ->ReportAggregatesOnly(true);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::pair<const char*, int> codecs[] = {
-        {"RLE", kf::kMethodRLE}, {"LZH", kf::kMethodLZH}, {"LH5", kf::kMethodLH5}, {"zlib6", 0}};
-    for (const auto& [name, method] : codecs) {
-        benchmark::RegisterBenchmark((std::string("Encode/") + name).c_str(), BM_Encode, method)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark((std::string("Decode/") + name).c_str(), BM_Decode, method)
-            ->Unit(benchmark::kMillisecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    Corpus();
+    for (CorpusId id : {kMixed, kHeadersBinary})
+        for (const auto& codec : kCodecs) {
+            // The second corpus is there for LH5 beside zlib.
+            if (id == kHeadersBinary && codec.method != kf::kMethodLH5 && codec.method != 0)
+                continue;
+            const std::string tail = std::string(codec.name) + "/" + kCorpusNames[id];
+            Register("Encode/" + tail, BM_Encode, codec.method, id);
+            Register("Decode/" + tail, BM_Decode, codec.method, id);
+        }
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    Corpus(kMixed);
+    Corpus(kHeadersBinary);
     SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    PrintSummary();
+    PrintSummary(kMixed);
+    PrintSummary(kHeadersBinary);
     benchmark::Shutdown();
     return 0;
 }

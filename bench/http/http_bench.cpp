@@ -1,5 +1,6 @@
 // Fetches a 64 MiB file from a loopback server with TagHTTP and with curl (the yardstick),
-// reporting bytes per second for both.
+// reporting bytes per second for both. The rounds of the two alternate in random order and
+// the best round of each makes the closing comparison, so a busy machine weighs on both.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -10,10 +11,14 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kf/http.h"
 
@@ -22,6 +27,7 @@ extern char** environ;
 namespace {
 
 constexpr std::size_t kFileSize = std::size_t{64} << 20;
+constexpr int kRounds = 5;
 
 // Serves the same reply to every connection, one after another.
 class FileServer {
@@ -121,15 +127,50 @@ void BM_Curl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-BENCHMARK(BM_TagHTTP)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Curl)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+double Best(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+BENCHMARK(BM_TagHTTP)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(kRounds)
+    ->ComputeStatistics("best", Best);
+BENCHMARK(BM_Curl)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(1.0)
+    ->Repetitions(kRounds)
+    ->ComputeStatistics("best", Best);
+
+// Keeps the best round's time of each benchmark for the closing comparison.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
+                best[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> best;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // the component waits on Qt's event loop
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.best["BM_TagHTTP"], curl = reporter.best["BM_Curl"];
+    if (ours > 0 && curl > 0)
+        std::printf("\nTagHTTP / curl throughput, best of %d rounds each: %.2f (goal >= 1.00)\n",
+                    kRounds, curl / ours);
     benchmark::Shutdown();
     return 0;
 }

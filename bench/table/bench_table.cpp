@@ -3,7 +3,9 @@
 // Skip to end of file) and Pack after deleting every second record. Beside each figure, the
 // floor: the same bytes written or read with plain write()/read() calls of one record each.
 // The same figures without the scrambler hooks, and the scrambler's own cost, show what the
-// engine adds and what the scrambler routines add.
+// engine adds and what the scrambler routines add. The rounds of all of them alternate in
+// random order and the best round of each makes the closing comparison.
+#include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,16 +24,20 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kRecords = 100000;
 constexpr int kRecordLength = 312;
 constexpr int kHeaderLength = 257;
-constexpr int kRounds = 5;  // best of
+constexpr int kRounds = 5;
 
 const std::vector<std::string> kFields = {
     "username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0", "date, D, 8, 0",
     "pw, C, 20, 0",       "days, C, 3, 0",      "notes, C, 200, 0"};
+
+enum Kind { kScrambled, kPlain, kFloor };
+const char* const kKindNames[] = {"scrambled", "plain", "floor"};
 
 double Seconds(Clock::time_point since) {
     return std::chrono::duration<double>(Clock::now() - since).count();
@@ -44,34 +51,27 @@ void Check(bool ok, const char* what) {
     }
 }
 
-struct Times {
-    double append = 1e9, walk = 1e9, pack = 1e9, close = 1e9;  // seconds
-};
+const fs::path& Dir() {
+    static const fs::path dir = [] {
+        std::string pattern = (fs::temp_directory_path() / "kfbench-XXXXXX").string();
+        Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+        return fs::path(pattern);
+    }();
+    return dir;
+}
 
-struct Figures {
-    Times table;             // with the record scrambler, as the program runs it
-    Times plainTable;        // without scrambler hooks: the engine's own cost
-    Times floor;             // plain write()/read() calls of one record each
-    double scrambler = 1e9;  // one EncryptProc call per record
-};
-
-void OpenTable(kf::TTzDbf& t, const std::string& file, bool scramble) {
+void OpenTable(kf::TTzDbf& t, const fs::path& file, bool scramble) {
     t.SetDbfFields(kFields);
     t.SetExclusive(true);
     t.SetAutoFixRecCount(true);
-    t.SetDbfFileName(file);
+    t.SetDbfFileName(file.string());
     t.SetActive(true);
     Check(t.Active(), "open");
     if (scramble) Check(t.SetEncrypt(kf::EncryptProc, kf::DecryptProc), "SetEncrypt");
 }
 
-void TableRound(const std::filesystem::path& dir, bool scramble, Times& f) {
-    const std::string file = (dir / "data.dbf").string();
-    std::filesystem::remove(file);
-    kf::TTzDbf t("misdatos");
-    OpenTable(t, file, scramble);
-
-    // Appends: the program's way, a filled record image appended.
+// The program's way: a filled record image appended, record after record. Returns the time.
+double AppendRecords(kf::TTzDbf& t) {
     Check(t.ClearRecord(), "ClearRecord");
     Check(t.SetCField("service", "hotmail"), "SetCField");
     Check(t.SetCField("password", "secret"), "SetCField");
@@ -84,112 +84,236 @@ void TableRound(const std::filesystem::path& dir, bool scramble, Times& f) {
         t.SetCField("username", user);
         if (!t.Append()) Check(false, "Append");
     }
-    f.append = std::min(f.append, Seconds(start));
-    start = Clock::now();
-    t.SetActive(false);  // the header brought up to date, the file flushed to the disk
-    f.close = std::min(f.close, Seconds(start));
+    return Seconds(start);
+}
 
-    // Sequential reads: GoTop, then Skip until end of file.
-    OpenTable(t, file, scramble);
-    std::size_t seen = 0;
-    start = Clock::now();
-    for (t.GoTop(); !t.Eof(); t.Skip()) ++seen;
-    f.walk = std::min(f.walk, Seconds(start));
-    Check(seen == kRecords, "walk");
-    Check(t.GoBottom() && t.GetCField("username").rfind("user099999", 0) == 0, "read back");
-
-    // Pack after deleting every second record.
-    for (int n = 2; n <= kRecords; n += 2) {
-        t.Go(n);
-        t.DeleteRec();
+// A full table of each kind, made once, for the walks and packs to start from.
+const fs::path& FullTable(Kind kind) {
+    static std::map<Kind, fs::path> made;
+    auto& file = made[kind];
+    if (file.empty()) {
+        file = Dir() / (std::string("full-") + kKindNames[kind] + ".dbf");
+        kf::TTzDbf t("misdatos");
+        OpenTable(t, file, kind == kScrambled);
+        AppendRecords(t);
+        t.SetActive(false);
     }
-    start = Clock::now();
-    Check(t.Pack(), "Pack");
-    f.pack = std::min(f.pack, Seconds(start));
-    Check(t.RecCount() == kRecords / 2, "Pack count");
-    t.SetActive(false);
+    return file;
 }
 
-void ScramblerRound(Figures& f) {
-    std::vector<std::uint8_t> record(kRecordLength, ' ');
-    auto start = Clock::now();
-    for (int i = 0; i < kRecords; ++i) kf::EncryptProc(record.data() + 1, kRecordLength - 1);
-    f.scrambler = std::min(f.scrambler, Seconds(start));
+void BM_Append(benchmark::State& state, Kind kind) {
+    const fs::path file = Dir() / "append.dbf";
+    for (auto _ : state) {
+        fs::remove(file);
+        kf::TTzDbf t("misdatos");
+        OpenTable(t, file, kind == kScrambled);
+        state.SetIterationTime(AppendRecords(t));
+        t.SetActive(false);
+    }
 }
 
-void FloorRound(const std::filesystem::path& dir, Times& f) {
-    const std::string file = (dir / "plain.bin").string();
-    std::vector<char> record(kRecordLength, ' ');
-    std::vector<char> header(kHeaderLength, 0);
+// The header brought up to date and the file flushed to the disk after the appends.
+void BM_Close(benchmark::State& state) {
+    const fs::path file = Dir() / "close.dbf";
+    for (auto _ : state) {
+        fs::remove(file);
+        kf::TTzDbf t("misdatos");
+        OpenTable(t, file, true);
+        AppendRecords(t);
+        auto start = Clock::now();
+        t.SetActive(false);
+        state.SetIterationTime(Seconds(start));
+    }
+}
 
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+void BM_Walk(benchmark::State& state, Kind kind) {
+    for (auto _ : state) {
+        kf::TTzDbf t("misdatos");
+        OpenTable(t, FullTable(kind), kind == kScrambled);
+        std::size_t seen = 0;
+        auto start = Clock::now();
+        for (t.GoTop(); !t.Eof(); t.Skip()) ++seen;
+        state.SetIterationTime(Seconds(start));
+        Check(seen == kRecords, "walk");
+        Check(t.GoBottom() && t.GetCField("username").rfind("user099999", 0) == 0, "read back");
+        t.SetActive(false);
+    }
+}
+
+void BM_Pack(benchmark::State& state, Kind kind) {
+    const fs::path file = Dir() / "pack.dbf";
+    for (auto _ : state) {
+        fs::copy_file(FullTable(kind), file, fs::copy_options::overwrite_existing);
+        kf::TTzDbf t("misdatos");
+        OpenTable(t, file, kind == kScrambled);
+        for (int n = 2; n <= kRecords; n += 2) {
+            t.Go(n);
+            t.DeleteRec();
+        }
+        auto start = Clock::now();
+        Check(t.Pack(), "Pack");
+        state.SetIterationTime(Seconds(start));
+        Check(t.RecCount() == kRecords / 2, "Pack count");
+        t.SetActive(false);
+    }
+}
+
+// The floor: one write() or read() call per record.
+int FloorFile(bool fill) {
+    const std::string file = (Dir() / "plain.bin").string();
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | (fill ? 0 : O_TRUNC), 0644);
     Check(fd >= 0, "floor open");
-    Check(::write(fd, header.data(), header.size()) == kHeaderLength, "floor write");
-    auto start = Clock::now();
-    for (int i = 0; i < kRecords; ++i)
-        if (::write(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor write");
-    f.append = std::min(f.append, Seconds(start));
+    std::vector<char> bytes(kHeaderLength + (fill ? std::size_t{kRecords} * kRecordLength : 0),
+                            ' ');
+    Check(::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()),
+          "floor write");
+    ::lseek(fd, kHeaderLength, SEEK_SET);
+    return fd;
+}
 
-    ::lseek(fd, kHeaderLength, SEEK_SET);
-    start = Clock::now();
-    for (int i = 0; i < kRecords; ++i)
-        if (::read(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor read");
-    f.walk = std::min(f.walk, Seconds(start));
+void BM_AppendFloor(benchmark::State& state) {
+    std::vector<char> record(kRecordLength, ' ');
+    for (auto _ : state) {
+        int fd = FloorFile(false);
+        auto start = Clock::now();
+        for (int i = 0; i < kRecords; ++i)
+            if (::write(fd, record.data(), kRecordLength) != kRecordLength)
+                Check(false, "floor write");
+        state.SetIterationTime(Seconds(start));
+        ::close(fd);
+    }
+}
 
-    // Pack's bytes: every record read, every second one written.
-    start = Clock::now();
-    ::lseek(fd, kHeaderLength, SEEK_SET);
-    for (int i = 0; i < kRecords; ++i)
-        if (::read(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor read");
-    ::lseek(fd, kHeaderLength, SEEK_SET);
-    for (int i = 0; i < kRecords / 2; ++i)
-        if (::write(fd, record.data(), kRecordLength) != kRecordLength) Check(false, "floor write");
-    Check(::ftruncate(fd, kHeaderLength + static_cast<off_t>(kRecords / 2) * kRecordLength) == 0,
-          "floor truncate");
-    f.pack = std::min(f.pack, Seconds(start));
+void BM_WalkFloor(benchmark::State& state) {
+    std::vector<char> record(kRecordLength);
+    int fd = FloorFile(true);
+    for (auto _ : state) {
+        ::lseek(fd, kHeaderLength, SEEK_SET);
+        auto start = Clock::now();
+        for (int i = 0; i < kRecords; ++i)
+            if (::read(fd, record.data(), kRecordLength) != kRecordLength)
+                Check(false, "floor read");
+        state.SetIterationTime(Seconds(start));
+    }
     ::close(fd);
 }
 
-void PrintRate(const char* what, double seconds, double floor) {
-    std::printf("  %-40s %9.0f rec/s (%6.3f s)   floor %9.0f rec/s (%6.3f s)   %5.2fx\n", what,
-                kRecords / seconds, seconds, kRecords / floor, floor, seconds / floor);
+// Pack's bytes: every record read, every second one written.
+void BM_PackFloor(benchmark::State& state) {
+    std::vector<char> record(kRecordLength);
+    for (auto _ : state) {
+        int fd = FloorFile(true);
+        auto start = Clock::now();
+        for (int i = 0; i < kRecords; ++i)
+            if (::read(fd, record.data(), kRecordLength) != kRecordLength)
+                Check(false, "floor read");
+        ::lseek(fd, kHeaderLength, SEEK_SET);
+        for (int i = 0; i < kRecords / 2; ++i)
+            if (::write(fd, record.data(), kRecordLength) != kRecordLength)
+                Check(false, "floor write");
+        Check(::ftruncate(fd, kHeaderLength + off_t{kRecords / 2} * kRecordLength) == 0,
+              "floor truncate");
+        state.SetIterationTime(Seconds(start));
+        ::close(fd);
+    }
 }
 
-void PrintTime(const char* what, double seconds, double floor) {
-    std::printf("  %-40s %23.3f s   floor %23.3f s   %5.2fx\n", what, seconds, floor,
-                seconds / floor);
+// One EncryptProc call per record.
+void BM_Scrambler(benchmark::State& state) {
+    std::vector<std::uint8_t> record(kRecordLength, ' ');
+    for (auto _ : state) {
+        auto start = Clock::now();
+        for (int i = 0; i < kRecords; ++i) kf::EncryptProc(record.data() + 1, kRecordLength - 1);
+        benchmark::DoNotOptimize(record.data());
+        state.SetIterationTime(Seconds(start));
+    }
+}
+
+double Best(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
+void Register(const std::string& name, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(0.2)
+        ->Repetitions(kRounds)
+        ->ComputeStatistics("best", Best)
+        ->ReportAggregatesOnly(true);
+}
+
+void Register(const std::string& name, void (*fn)(benchmark::State&, Kind), Kind kind) {
+    benchmark::RegisterBenchmark((name + "/" + kKindNames[kind]).c_str(), fn, kind)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->MinTime(0.2)
+        ->Repetitions(kRounds)
+        ->ComputeStatistics("best", Best)
+        ->ReportAggregatesOnly(true);
+}
+
+// Keeps the best round's time of each benchmark for the closing comparison.
+class SummaryReporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
+                best[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e-3;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> best;  // seconds
+};
+
+void PrintRatio(const std::map<std::string, double>& best, const char* what,
+                const std::string& figure, const std::string& floor, const char* goal) {
+    auto f = best.find(figure), r = best.find(floor);
+    if (f == best.end() || r == best.end()) return;
+    std::printf("  %-40s %8.3f s   floor %8.3f s   %5.2fx%s\n", what, f->second, r->second,
+                f->second / r->second, goal);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     kf::DateLib::SetCentury(true);
-    std::string pattern = (std::filesystem::temp_directory_path() / "kfbench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) return 1;
-    std::filesystem::path dir = pattern;
-
-    Figures f;
-    for (int round = 0; round < kRounds; ++round) {
-        TableRound(dir, true, f.table);
-        FloorRound(dir, f.floor);
-        TableRound(dir, false, f.plainTable);
-        ScramblerRound(f);
+    for (Kind kind : {kScrambled, kPlain}) {
+        Register("Append", BM_Append, kind);
+        Register("Walk", BM_Walk, kind);
+        Register("Pack", BM_Pack, kind);
     }
-    std::printf("table of %d records of %d bytes (seven fields), best of %d rounds:\n", kRecords,
+    Register("Append/floor", BM_AppendFloor);
+    Register("Walk/floor", BM_WalkFloor);
+    Register("Pack/floor", BM_PackFloor);
+    Register("Close/scrambled", BM_Close);
+    Register("Scrambler", BM_Scrambler);
+
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const auto& best = reporter.best;
+    std::printf("\ntable of %d records of %d bytes (seven fields), best of %d rounds:\n", kRecords,
                 kRecordLength, kRounds);
-    PrintRate("appends", f.table.append, f.floor.append);
-    PrintRate("sequential reads (GoTop, Skip to EOF)", f.table.walk, f.floor.walk);
-    PrintTime("pack after deleting every second record", f.table.pack, f.floor.pack);
-    std::printf("  %-40s %23.3f s   (header, then the file flushed to the disk)\n",
-                "close after the appends", f.table.close);
+    PrintRatio(best, "appends", "Append/scrambled", "Append/floor", "   (goal <= 2.00)");
+    PrintRatio(best, "sequential reads (GoTop, Skip to EOF)", "Walk/scrambled", "Walk/floor",
+               "   (goal <= 1.50)");
+    PrintRatio(best, "pack after deleting every second record", "Pack/scrambled", "Pack/floor", "");
     std::printf("the same without the scrambler hooks (the engine's own cost):\n");
-    PrintRate("appends", f.plainTable.append, f.floor.append);
-    PrintRate("sequential reads (GoTop, Skip to EOF)", f.plainTable.walk, f.floor.walk);
-    PrintTime("pack after deleting every second record", f.plainTable.pack, f.floor.pack);
-    std::printf(
-        "the record scrambler alone: %.2f us per record and call (an append scrambles\n"
-        "once, a read unscrambles once)\n",
-        f.scrambler / kRecords * 1e6);
-    std::filesystem::remove_all(dir);
+    PrintRatio(best, "appends", "Append/plain", "Append/floor", "");
+    PrintRatio(best, "sequential reads (GoTop, Skip to EOF)", "Walk/plain", "Walk/floor", "");
+    PrintRatio(best, "pack after deleting every second record", "Pack/plain", "Pack/floor", "");
+    if (best.count("Close/scrambled"))
+        std::printf("close after the appends: %.3f s (header, then the file flushed to the disk)\n",
+                    best.at("Close/scrambled"));
+    if (best.count("Scrambler"))
+        std::printf("the record scrambler alone: %.3f us per record and call\n",
+                    best.at("Scrambler") / kRecords * 1e6);
+    benchmark::Shutdown();
+    fs::remove_all(Dir());
     return 0;
 }

@@ -99,8 +99,12 @@ std::size_t TMemoryStream::Read(void* buffer, std::size_t count) {
 
 std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
-    if (pos_ + count > bytes_.size()) bytes_.resize(pos_ + count);
-    std::memcpy(bytes_.data() + pos_, buffer, count);
+    if (pos_ > bytes_.size()) bytes_.resize(pos_);  // the gap after a seek past the end
+    // Bytes over the old ones are copied, the rest appended (not zeroed first).
+    const auto* p = static_cast<const std::uint8_t*>(buffer);
+    const std::size_t over = std::min(count, bytes_.size() - pos_);
+    if (over > 0) std::memcpy(bytes_.data() + pos_, p, over);
+    bytes_.insert(bytes_.end(), p + over, p + count);
     pos_ += count;
     return count;
 }

@@ -22,7 +22,8 @@ namespace kf {
 namespace {
 
 constexpr std::size_t kLineBuffer = 1024;
-constexpr std::size_t kBodyBlock = 8192;
+// Body reads ask for this much at a time: few calls, and each takes all that has arrived.
+constexpr std::size_t kBodyBlock = std::size_t{1} << 20;
 constexpr auto kPumpInterval = std::chrono::microseconds(500);
 
 // Rounds numerator / denominator to the nearest integer, halves to even.
@@ -400,7 +401,8 @@ void TagSocket::FireProgress(int perc, std::int64_t transferred) {
 
 long TagSocket::ReadBlock(TStream& stream, std::int64_t expected, std::int64_t limit,
                           std::int64_t& total) {
-    char block[kBodyBlock];
+    if (block_.size() < kBodyBlock) block_.resize(kBodyBlock);
+    char* block = block_.data();
     std::size_t want = kBodyBlock;
     if (expected > 0)
         want = static_cast<std::size_t>(std::min<std::int64_t>(want, expected - total));

@@ -26,8 +26,10 @@ int ByteOf(char32_t c) {
     return -1;
 }
 
-// "U+043A CYRILLIC SMALL LETTER KA"; characters without a name get ICU's label for them.
-std::string Describe(char32_t c) {
+}  // namespace
+
+// Characters without a name get ICU's label for them.
+std::string CharacterName(char32_t c) {
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
     char name[128];
@@ -38,10 +40,8 @@ std::string Describe(char32_t c) {
     return std::string(code) + " " + std::string(name, static_cast<std::size_t>(length));
 }
 
-}  // namespace
-
 ECharacterNotInCodePage::ECharacterNotInCodePage(char32_t character)
-    : Exception("The character " + Describe(character) +
+    : Exception("The character " + CharacterName(character) +
                 " cannot be stored. Please use only characters of the Windows-1252 set."),
       character_(character) {}
 

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "app_fixture.h"
+#include "grid_menu.h"
 #include "kf/edit.h"
 #include "kf/help.h"
 #include "kf/toolbar_button.h"
@@ -175,26 +176,6 @@ TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
     EXPECT_FALSE(form_->isVisible());
 }
 
-// The right button selects the row under it and opens the menu there.
-void RightClickRow(TTzGrid& grid, int row) {
-    const QPoint at = grid.CellRect(row, 0).center();
-    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, at);
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid.viewport(), &click);
-    QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, at);
-}
-
-void Choose(QMenu& menu, const QString& text) {
-    ASSERT_TRUE(menu.isVisible());
-    for (QAction* item : menu.actions()) {
-        if (item->text() != text) continue;
-        menu.setActiveAction(item);
-        QTest::keyClick(&menu, Qt::Key_Return);
-        return;
-    }
-    ADD_FAILURE() << "no item " << text.toStdString();
-}
-
 TEST_F(MainWindowTest, GridMenuOffersConnectEditListAndHelp) {
     MakeTable({{"amy", "", "demo", "", "", "", ""}, {"bob", "", "nosuch", "", "", "", ""}});
     ASSERT_TRUE(Start());
@@ -202,7 +183,8 @@ TEST_F(MainWindowTest, GridMenuOffersConnectEditListAndHelp) {
     QMenu& menu = *form_->GridMenu;
     QStringList items;
     for (QAction* item : menu.actions()) items << (item->isSeparator() ? "-" : item->text());
-    EXPECT_EQ(items, (QStringList{"&Connect", "&Edit List", "-", "&Help\tF1"}));
+    EXPECT_EQ(items, (QStringList{"&Connect", "&Edit List", "-", "Copy User Name", "Copy Password",
+                                  "-", "&Help\tF1"}));
     ASSERT_NE(menu.defaultAction(), nullptr);
     EXPECT_EQ(menu.defaultAction()->text(), "&Connect");
 

@@ -20,5 +20,18 @@ TEST(Random, DrawsStayBelowTheLimit) {
     EXPECT_EQ(Random::Below(1), 0u);
 }
 
+TEST(Random, AdvanceLandsWhereSteppingDoes) {
+    for (std::uint32_t start : {0u, 0x06A1C5D3u, 0xFFFFFFFFu}) {
+        std::uint32_t stepped = start;
+        std::uint64_t done = 0;
+        for (std::uint64_t steps : {0ull, 1ull, 2ull, 3ull, 311ull, 65535ull, 1000003ull}) {
+            for (; done < steps; ++done) Random::Draw(stepped, 1);
+            EXPECT_EQ(Random::Advance(start, steps), stepped) << start << " " << steps;
+        }
+    }
+    // The period is 2^32: a full turn comes back.
+    EXPECT_EQ(Random::Advance(0x1234u, 1ull << 32), 0x1234u);
+}
+
 }  // namespace
 }  // namespace kf

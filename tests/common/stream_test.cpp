@@ -20,6 +20,10 @@ TEST(MemoryStream, ReadsWritesAndSeeks) {
     s.Seek(-2, SeekOrigin::End);
     s.WriteAll("LOWORLD", 7);
     EXPECT_EQ(s.Text(), "helLOWORLD");
+    // Past the end: the gap reads as zeros.
+    s.Seek(2, SeekOrigin::End);
+    s.WriteAll("!", 1);
+    EXPECT_EQ(s.Text(), std::string("helLOWORLD\0\0!", 13));
 }
 
 TEST(FileStream, WriterKeepsOthersOutAndMissingFileFails) {

@@ -98,15 +98,21 @@ TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
         shown << (item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(shown, expected);
 
-    // The menu comes up under the Add button, and on a right-click in the grid.
+    // The menu comes up under the Add button, and on a right-click in the grid, where the
+    // account commands follow it.
     AnswerNextMenu({});
     e.badd->click();
     ASSERT_TRUE(menuAt_);
     EXPECT_EQ(*menuAt_, e.mapToGlobal(QPoint(56, 28)));
+    EXPECT_EQ(menuItems_, expected);
     AnswerNextMenu({});
     RightClickGrid(0);
     ASSERT_TRUE(menuAt_);
+    expected << "-"
+             << "Generate Password" << QString::fromUtf8("Import\u2026")
+             << QString::fromUtf8("Export\u2026");
     EXPECT_EQ(menuItems_, expected);
+    EXPECT_EQ(e.GenerateItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
@@ -163,6 +169,34 @@ TEST_F(EditorTest, HelpOpensTheFirstTopic) {
     e.bhelp->click();
     EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
     HelpFile::CloseWindow();
+}
+
+// The editor's help leads to the topics on copying, generating, importing and exporting, from
+// the contents (the help button) and from the grid's topic (F1).
+TEST_F(EditorTest, HelpLeadsToTheAccountCommands) {
+    Open();
+    struct Case {
+        const char* context;
+        const char* title;
+        std::vector<const char*> from;
+    };
+    const Case cases[] = {
+        {"30", "Copying a user name or password", {"IDH_0", "1"}},
+        {"31", "Generating a password", {"IDH_0", "10"}},
+        {"32", "Importing and exporting accounts", {"IDH_0", "10"}},
+    };
+    for (const Case& c : cases) {
+        const auto topic = HelpFile::Find(c.context);
+        ASSERT_TRUE(topic) << c.context;
+        EXPECT_EQ(topic->title, c.title);
+        for (const char* from : c.from) {
+            const auto start = HelpFile::Find(from);
+            ASSERT_TRUE(start) << from;
+            EXPECT_NE(start->html.find(std::string("href=\"#") + c.context + "\""),
+                      std::string::npos)
+                << from << " leads to " << c.context;
+        }
+    }
 }
 
 TEST_F(EditorTest, ButtonsOtherThanHelpDoNothingOnAnEmptyTable) {

@@ -10,6 +10,18 @@ namespace {
 
 const std::string kAlphabet = "abcdefghijklmnopqrstuvwxyz";
 
+// Bytes from..to of a body whose every eighth byte starts its offset in digits, so a piece
+// out of place or missing shows.
+std::string Numbered(std::size_t from, std::size_t to) {
+    std::string all;
+    for (std::size_t at = from / 8 * 8; all.size() < to - from / 8 * 8; at += 8) {
+        std::string word = std::to_string(at);
+        word.resize(8, '.');
+        all += word;
+    }
+    return all.substr(from % 8, to - from);
+}
+
 TEST_F(HttpTest, SendsExactlyTheFiveRequestLines) {
     ScriptedServer server({Send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")});
     http.SetURL(UrlOf(server, "/dir/file.txt?a=1&b=%20"));
@@ -155,6 +167,17 @@ INSTANTIATE_TEST_SUITE_P(
             "StatusWithoutNumber", {Send("HTTP/1.1 OK\r\nContent-Length: 1\r\n\r\nx")}, -1, "x"},
         ResponseCase{"StatusWithoutSpace", {Send("HTTP/1.1\r\n\r\nrest")}, -1, "rest"},
         ResponseCase{"NothingAtAll", {CloseNow()}, -1, ""},
+        ResponseCase{
+            "BodyOfManyReads",
+            {Send("HTTP/1.1 200 OK\r\nContent-Length: 700000\r\n\r\n" + Numbered(0, 300000)),
+             Pause(50), Send(Numbered(300000, 700000))},
+            200,
+            Numbered(0, 700000)},
+        ResponseCase{"UntilCloseOfManyReads",
+                     {Send("HTTP/1.1 200 OK\r\n\r\n" + Numbered(0, 400000)), Pause(50),
+                      Send(Numbered(400000, 900000)), CloseNow()},
+                     200,
+                     Numbered(0, 900000)},
         ResponseCase{
             "LargeLengthBody",
             {Send("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(60000, 'a')),

@@ -1,8 +1,9 @@
 // kfscreenshots FOLDER: draws the main window with a few accounts (one due for a visit, so
-// painted yellow), the password dialog, the account editor with a deleted account and with
-// its service menu open, and the welcome panel of a first start, as PNG files. On Qt's
-// offscreen platform unless QT_QPA_PLATFORM says otherwise; on an X server with a window
-// manager the pictures show the windows' frames.
+// painted yellow) and its grid's right-click menu, the password dialog, the account editor
+// with a deleted account, with its service menu open and with the summary of an import, and
+// the welcome panel of a first start, as PNG files. On Qt's offscreen platform unless
+// QT_QPA_PLATFORM says otherwise; on an X server with a window manager the pictures show the
+// windows' frames.
 #include <unistd.h>
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <string>
 
+#include "command_pictures.h"
 #include "kf/application_title.h"
 #include "kf/dates.h"
 #include "kf/edit.h"
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
             ok = Save(dialog, pictures / "password-dialog.png") && ok;
             dialog.hide();
             ok = SaveEditor(form, pictures) && ok;
+            ok = SaveGridMenu(form, pictures / "main-menu.png") && ok;
+            ok = SaveImportSummary(form, dir, pictures / "import-summary.png") && ok;
         }
     }
     kf::SetProgramDirForTesting((dir / "first-start").string());

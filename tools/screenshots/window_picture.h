@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <initializer_list>
 
 class QWidget;
 
@@ -10,5 +11,10 @@ namespace kf {
 // the picture is taken from the screen and shows the title bar and frame; on Qt's offscreen
 // platform it is the window's own drawing.
 QImage WindowPicture(QWidget& window);
+
+// Windows as the screen shows them together, such as a window with its menu or a message box
+// open over it: the area they cover, from the screen on an X server, put together from their
+// own drawings off screen.
+QImage WindowsPicture(std::initializer_list<QWidget*> windows);
 
 }  // namespace kf

@@ -2,6 +2,9 @@
 
 #include <QDialog>
 #include <string>
+#include <vector>
+
+#include "kf/password_list.h"
 
 class QAction;
 class QLabel;
@@ -38,6 +41,11 @@ class Tfedit : public QDialog {
     void SetbClick();
     bool saverec();
     bool actualizagrilla();
+    // A new random password for the current account (Ctrl+G).
+    void generate();
+    // Adds the accounts of a browser's password list; exports the accounts as one.
+    void importlist();
+    void exportlist();
 
     TToolbarButton97* bfirst;
     TToolbarButton97* blast;
@@ -55,6 +63,11 @@ class Tfedit : public QDialog {
     TTzGrid* TzGrid1;
     QMenu* PopupMenu1;
     QTimer* Timer1;
+    // The grid's right-click menu: the service menu's items, then these.
+    QMenu* GridMenu;
+    QAction* GenerateItem;
+    QAction* ImportItem;
+    QAction* ExportItem;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +80,9 @@ class Tfedit : public QDialog {
     TToolbarButton97* MakeButton(int left, const char* hint, const char* glyph,
                                  bool disabledPicture = false);
     void EditScript();
+    void CreateGridMenu();
+    // The accounts of the table that are not deleted, in the table's text.
+    std::vector<TListedAccount> ListedAccounts();
     TTzDbf& Table();
 
     TForm1& owner_;

@@ -15,6 +15,7 @@
 #include "kf/script_merge.h"
 #include "kf/unit2.h"
 
+class QAction;
 class QFrame;
 class QLabel;
 class QMenu;
@@ -61,6 +62,10 @@ class TForm1 : public QDialog {
     std::string readRegKey(const std::string& key, const std::string& name);
     void writeRegKey(const std::string& key, const std::string& name, const std::string& value);
     void editbuttonClick();
+    // The selected account's user name (Ctrl+B), or its password once the access password is
+    // given (Ctrl+C), onto the clipboard, which is cleared again after a while.
+    void copyuser();
+    void copypassword();
 
     Tdmod& dmod;
 
@@ -73,7 +78,10 @@ class TForm1 : public QDialog {
     QLabel* Image1;
     TUrlLabel* UrlLabel1;
     QTimer* Timer1;
-    // The grid's right-click menu: Connect, Edit List and Help.
+    // The copy commands, with their keys; the grid's menu offers them.
+    QAction* CopyUserItem;
+    QAction* CopyPasswordItem;
+    // The grid's right-click menu: Connect, Edit List, the copy commands and Help.
     QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
@@ -104,7 +112,10 @@ class TForm1 : public QDialog {
 
   private:
     void CreateControls();
+    void CreateCopyItems();
     void CreateGridMenu();
+    // The trimmed value of a field of the selected account; nothing when none is selected.
+    std::optional<std::string> SelectedValue(const char* field);
     void SetUpCompress();
     void SetUpBaja();
     void WritePage(const TextLines& lines);

@@ -20,9 +20,8 @@ constexpr int kCountBitsDistance = 4;  // PBIT
 constexpr int kNoSpecial = -1;
 
 struct Lh5Decoder {
-    explicit Lh5Decoder(CodecIo& io) : in(io), out(io) {}
+    explicit Lh5Decoder(CodecIo& io) : out(io) {}
 
-    BitReader in;
     std::uint8_t cLen[kLiteralLengths];
     std::uint8_t ptLen[kLengthCodes];
     std::uint16_t cTable[1 << kLiteralTableBits];
@@ -34,16 +33,20 @@ struct Lh5Decoder {
     int ptSymbols = 0;  // the code the pt tables hold now: NT or NP symbols
     History<kWindow, kMaxMatch> out;
 
-    void ReadPtLengths(int symbols, int countBits, int special);
-    void ReadCLengths();
+    // All of these are inlined into Lh5Decode: once the reader's address reached a call, the
+    // compiler would keep its bits in memory through every output byte stored.
+    [[gnu::always_inline]] inline void ReadBlockHeader(BitReader& in);
+    [[gnu::always_inline]] inline void ReadPtLengths(BitReader& in, int symbols, int countBits,
+                                                     int special);
+    [[gnu::always_inline]] inline void ReadCLengths(BitReader& in);
     // Both need 16 bits available.
-    int DecodeC();
-    int DecodePt();
+    [[gnu::always_inline]] inline int DecodeC(BitReader& in) const;
+    [[gnu::always_inline]] inline int DecodePt(BitReader& in) const;
 };
 
 // A code of length 0 to 6 is 3 bits; 7 and longer are 111 followed by one 1 bit per extra
 // length and a closing 0. After the `special`th length a 2-bit count of zero lengths follows.
-void Lh5Decoder::ReadPtLengths(int symbols, int countBits, int special) {
+void Lh5Decoder::ReadPtLengths(BitReader& in, int symbols, int countBits, int special) {
     ptSymbols = symbols;
     const int n = static_cast<int>(in.Get(countBits));
     if (n == 0) {
@@ -76,7 +79,7 @@ void Lh5Decoder::ReadPtLengths(int symbols, int countBits, int special) {
 
 // The literal/length code lengths, sent with the NT code: 0 is one zero length, 1 and 2 are
 // runs of 3-18 and 20-531 zero lengths, c >= 3 is a length of c - 2.
-void Lh5Decoder::ReadCLengths() {
+void Lh5Decoder::ReadCLengths(BitReader& in) {
     const int n = static_cast<int>(in.Get(kCountBitsLiteral));
     if (n == 0) {
         const int c = static_cast<int>(in.Get(kCountBitsLiteral));
@@ -89,7 +92,7 @@ void Lh5Decoder::ReadCLengths() {
     int i = 0;
     while (i < n) {
         in.Need(kMaxCodeBits);
-        const int c = DecodePt();
+        const int c = DecodePt(in);
         if (c > 2) {
             cLen[i++] = static_cast<std::uint8_t>(c - 2);
             continue;
@@ -105,7 +108,7 @@ void Lh5Decoder::ReadCLengths() {
     MakeTable(kLiteralLengths, cLen, kLiteralTableBits, cTable, cLeft, cRight);
 }
 
-int Lh5Decoder::DecodeC() {
+int Lh5Decoder::DecodeC(BitReader& in) const {
     const std::uint32_t view = in.Peek16();
     int c = cTable[view >> (16 - kLiteralTableBits)];
     if (c >= kLiteralLengths) {
@@ -120,7 +123,7 @@ int Lh5Decoder::DecodeC() {
     return c;
 }
 
-int Lh5Decoder::DecodePt() {
+int Lh5Decoder::DecodePt(BitReader& in) const {
     const std::uint32_t view = in.Peek16();
     int c = ptTable[view >> (16 - kSmallTableBits)];
     if (c >= ptSymbols) {
@@ -135,12 +138,20 @@ int Lh5Decoder::DecodePt() {
     return c;
 }
 
+// The three code-length tables after a block's symbol count, in stream order.
+void Lh5Decoder::ReadBlockHeader(BitReader& in) {
+    ReadPtLengths(in, kLengthCodes, kCountBitsLength, 3);
+    ReadCLengths(in);
+    ReadPtLengths(in, kDistanceClasses, kCountBitsDistance, kNoSpecial);
+}
+
 }  // namespace
 
 void Lh5Decode(CodecIo& io, std::int64_t size) {
     if (size <= 0) return;
     auto d = std::make_unique<Lh5Decoder>(io);
-    BitReader& in = d->in;
+    // The reader lives here, not in the decoder, so the output bytes stored cannot alias it.
+    BitReader in(io);
     auto& out = d->out;
     std::memset(out.Initial(), ' ', kWindow);
     std::uint16_t blockLeft = 0;  // a block header of 0 symbols stands for 65536
@@ -148,14 +159,12 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
     while (left > 0) {
         if (blockLeft == 0) {
             blockLeft = static_cast<std::uint16_t>(in.Get(16));
-            d->ReadPtLengths(kLengthCodes, kCountBitsLength, 3);
-            d->ReadCLengths();
-            d->ReadPtLengths(kDistanceClasses, kCountBitsDistance, kNoSpecial);
+            d->ReadBlockHeader(in);
         }
         --blockLeft;
         // Room for a symbol, a distance class and its extra bits: 16 + 16 + 12.
         in.Need(44);
-        const int c = d->DecodeC();
+        const int c = d->DecodeC(in);
         if (c < 256) {
             in.CheckEnd();
             out.Literal(static_cast<std::uint8_t>(c));
@@ -163,7 +172,7 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
         } else {
             int length = c - kFirstLength;
             if (length > left) length = static_cast<int>(left);
-            const int j = d->DecodePt();
+            const int j = d->DecodePt(in);
             const int dist = j <= 1 ? j : (1 << (j - 1)) + static_cast<int>(in.Take(j - 1));
             in.CheckEnd();
             out.Copy(dist + 1, length);

@@ -17,7 +17,17 @@ namespace {
 constexpr int kChain = 256;      // candidates looked at per position
 constexpr int kGoodMatch = 16;   // after a match this long, look at a quarter of them
 constexpr int kNiceMatch = 128;  // a match this long ends the search
-constexpr int kMaxBlockSymbols = 16384;
+// A block is sent when the symbols would fill this many bytes of a buffer with one flag byte
+// per eight symbols, a literal taking one byte and a match three: at most 58262 symbols, so
+// the count always fits the block's 16 bits.
+constexpr int kBlockFill = 65536;
+constexpr int kMaxBlockSymbols = kBlockFill / 9 * 8 + 8;
+
+// Prices in sixteenths of a bit, of the codes of the block sent last: a match is worth its
+// bytes as literals (at the average literal's price) less its length and distance codes.
+constexpr int kBit = 16;
+constexpr int kUnusedLength = 13 * kBit;  // what the codes of the last block left out
+constexpr int kUnusedClass = 10 * kBit;
 
 int DistanceClass(unsigned d) {
     return static_cast<int>(std::bit_width(d));
@@ -45,7 +55,17 @@ struct Lh5Encoder {
     std::uint16_t pCode[kDistanceClasses];
     std::uint16_t tCode[kLengthCodes];
 
+    int literalPrice = 8 * kBit;
+    int lengthPrice[kMaxMatch + 1];
+    int classPrice[kDistanceClasses];
+
     void Add(int sym, unsigned dist);
+    void PriceBeforeAnyBlock();
+    void PriceFromCodes();
+    int Gain(const Match& m) const {
+        return m.length * literalPrice - lengthPrice[m.length] -
+               classPrice[DistanceClass(static_cast<unsigned>(m.back - 1))];
+    }
     void SendBlock();
     void CountLengthCodes(int n);
     void SendLengthCode(int t) { out.Put(tLen[t], tCode[t]); }
@@ -53,9 +73,32 @@ struct Lh5Encoder {
     void SendPtLengths(const std::uint8_t* len, int symbols, int countBits, int special);
 };
 
+// Before the first block: rules of thumb.
+void Lh5Encoder::PriceBeforeAnyBlock() {
+    literalPrice = 7 * kBit;
+    for (int len = kMinMatch; len <= kMaxMatch; ++len)
+        lengthPrice[len] = (len < 8 ? 6 : len < 32 ? 9 : 12) * kBit;
+    for (int j = 0; j < kDistanceClasses; ++j) classPrice[j] = (5 + std::max(j - 1, 0)) * kBit;
+}
+
+void Lh5Encoder::PriceFromCodes() {
+    std::uint64_t literals = 0, bits = 0;
+    for (int c = 0; c < 256; ++c) {
+        literals += cFreq[c];
+        bits += std::uint64_t{cFreq[c]} * cLen[c];
+    }
+    literalPrice = literals ? static_cast<int>(bits * kBit / literals) : 8 * kBit;
+    for (int len = kMinMatch; len <= kMaxMatch; ++len) {
+        const int c = cLen[len + kFirstLength];
+        lengthPrice[len] = c ? c * kBit : kUnusedLength;
+    }
+    for (int j = 0; j < kDistanceClasses; ++j)
+        classPrice[j] = (pLen[j] ? pLen[j] * kBit : kUnusedClass) + std::max(j - 1, 0) * kBit;
+}
+
 void Lh5Encoder::Add(int sym, unsigned dist) {
     if (count % 8 == 0) {
-        if (fill >= kBlockBufferLimit) SendBlock();
+        if (fill >= kBlockFill) SendBlock();
         ++fill;
     }
     symbol[count] = static_cast<std::uint16_t>(sym);
@@ -173,6 +216,7 @@ void Lh5Encoder::SendBlock() {
         out.Put(pLen[j], pCode[j]);
         if (j > 1) out.Put(j - 1, d & ((1u << (j - 1)) - 1));
     }
+    PriceFromCodes();
     count = 0;
     fill = 0;
     std::fill(std::begin(cFreq), std::end(cFreq), 0u);
@@ -183,20 +227,25 @@ void Lh5Encoder::SendBlock() {
 
 void Lh5Encode(CodecIo& io) {
     auto e = std::make_unique<Lh5Encoder>(io);
+    e->PriceBeforeAnyBlock();
     auto& finder = e->finder;
     auto addMatch = [&](const Match& m) {
         e->Add(m.length + kFirstLength, static_cast<unsigned>(m.back - 1));
     };
-    // One byte of laziness: the match found at a position waits for the one at the next.
+    auto gain = [&](const Match& m) { return e->Gain(m); };
+    // One byte of laziness: the match found at a position waits for the one at the next, and
+    // the one that saves more is sent. A match that saves nothing is no match.
     Match pending;
+    int pendingGain = 0;
     std::uint8_t pendingByte = 0;
     bool havePending = false;
     finder.Fill();
     while (finder.Lookahead() > 0) {
         finder.Insert();
         const bool longPending = havePending && pending.length >= kGoodMatch;
-        const Match m = finder.Find(longPending ? kChain / 4 : kChain, kNiceMatch);
-        if (havePending && pending.length >= kMinMatch && m.length <= pending.length) {
+        const Match m = finder.FindBest(longPending ? kChain / 4 : kChain, kNiceMatch, gain);
+        const int mGain = m.length ? e->Gain(m) : 0;
+        if (havePending && pendingGain > 0 && mGain <= pendingGain) {
             addMatch(pending);
             for (int k = 2; k < pending.length; ++k) {
                 finder.Advance();
@@ -210,13 +259,14 @@ void Lh5Encode(CodecIo& io) {
         }
         if (havePending) e->Add(pendingByte, 0);
         pending = m;
+        pendingGain = mGain;
         pendingByte = *finder.Here();
         havePending = true;
         finder.Advance();
         finder.Fill();
     }
     if (havePending) {
-        if (pending.length >= kMinMatch)
+        if (pendingGain > 0)
             addMatch(pending);
         else
             e->Add(pendingByte, 0);

@@ -15,7 +15,6 @@ constexpr int kLengthCodes = 16 + 3;                              // NT = 19
 constexpr int kMaxCodeBits = 16;
 constexpr int kLiteralTableBits = 12;
 constexpr int kSmallTableBits = 8;
-constexpr int kBlockBufferLimit = 16360;
 
 // Fills a lookup table on the first `tableBits` bits of the stream for the canonical code
 // with the given lengths (0 = unused symbol); longer codes continue as a tree in left/right,

@@ -35,6 +35,14 @@ class MatchFinder {
         if (eof_ || end_ - pos_ >= kMaxMatch + 2) return;
         if (end_ == kCapacity) Slide();
         while (end_ < kCapacity) {
+            if (io_.Buffered() > 0) {
+                // What the input buffer holds, at once.
+                const auto n = std::min<std::size_t>(io_.Buffered(), kCapacity - end_);
+                std::memcpy(buf_ + end_, io_.BufferedBytes(), n);
+                io_.Take(n);
+                end_ += static_cast<int>(n);
+                continue;
+            }
             std::uint8_t b = io_.ReadByte();
             if (io_.EndOfInput()) {
                 eof_ = true;
@@ -55,7 +63,15 @@ class MatchFinder {
     // The longest match at the coding position (inserted already), the nearest of equals,
     // looking at most `chain` candidates and stopping at `nice` bytes.
     Match Find(int chain, int nice) const {
-        Match best;
+        return FindBest(chain, nice, [](const Match& m) { return m.length; });
+    }
+
+    // The same walk, but of the ever longer matches it meets (each the nearest of its length)
+    // the one `score` rates highest, the first of equals; none when no score is above 0.
+    template <typename Score>
+    Match FindBest(int chain, int nice, Score score) const {
+        Match best, longest;
+        int bestScore = 0;
         int limit = std::min(Lookahead(), kMaxMatch);
         if (limit < 3) return best;
         nice = std::min(nice, limit);
@@ -63,11 +79,18 @@ class MatchFinder {
         int cand = prev_[pos_ & (kHistory - 1)] - 1;
         while (cand >= 0 && pos_ - cand <= kMaxBack && chain-- > 0) {
             const std::uint8_t* there = buf_ + cand;
-            if (there[best.length] == here[best.length] && there[0] == here[0]) {
+            if (there[longest.length] == here[longest.length] && there[0] == here[0]) {
                 int len = CommonLength(here, there, limit);
-                if (len > best.length) {
-                    best.length = len;
-                    best.back = pos_ - cand;
+                if (len > longest.length) {
+                    longest.length = len;
+                    longest.back = pos_ - cand;
+                    if (len >= 3) {
+                        const int s = score(longest);
+                        if (s > bestScore) {
+                            bestScore = s;
+                            best = longest;
+                        }
+                    }
                     if (len >= nice) break;
                 }
             }
@@ -75,7 +98,6 @@ class MatchFinder {
             if (next >= cand) break;
             cand = next;
         }
-        if (best.length < 3) best.length = 0;
         return best;
     }
 

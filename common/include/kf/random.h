@@ -18,6 +18,21 @@ class Random {
         state = state * 134775813u + 1u;
         return static_cast<std::uint32_t>((static_cast<std::uint64_t>(state) * n) >> 32);
     }
+
+    // The state after `steps` steps from `state`, without taking them one by one.
+    static std::uint32_t Advance(std::uint32_t state, std::uint64_t steps) {
+        std::uint32_t mul = 134775813u, add = 1u;  // one step: state * mul + add
+        std::uint32_t allMul = 1u, allAdd = 0u;
+        for (; steps != 0; steps >>= 1) {
+            if (steps & 1) {
+                allMul *= mul;
+                allAdd = allAdd * mul + add;
+            }
+            add *= mul + 1u;  // the step taken twice
+            mul *= mul;
+        }
+        return state * allMul + allAdd;
+    }
 };
 
 }  // namespace kf

@@ -18,6 +18,9 @@ class ECharacterNotInCodePage : public Exception {
     char32_t character_;
 };
 
+// "U+043A CYRILLIC SMALL LETTER KA": a character as messages name it.
+std::string CharacterName(char32_t character);
+
 // The program's text is Windows-1252, one byte per character. Every byte has a character of
 // its own (the five bytes the code page leaves unassigned stand for the C1 controls of the
 // same number, as browsers read them), so text read and stored again keeps its bytes.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kf/http/time_counter.h"
 #include "kf/stream.h"
@@ -129,6 +130,7 @@ class TagSocket {
     std::shared_ptr<LookupTicket> pending_;
     TTimeCounter counter_;
     std::unique_ptr<EventWindow> window_;
+    std::vector<char> block_;  // what one body read receives
     int fd_ = -1;
     int (*closeSocket_)(int) = nullptr;
     bool lastLineComplete_ = false;

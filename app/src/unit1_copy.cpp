@@ -1,0 +1,40 @@
+#include <QAction>
+
+#include "kf/clipboard.h"
+#include "kf/script_merge.h"
+#include "kf/unit1.h"
+#include "kf/windows1252.h"
+
+namespace kf {
+
+void TForm1::CreateCopyItems() {
+    CopyUserItem = new QAction("Copy User Name", this);
+    CopyUserItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
+    CopyPasswordItem = new QAction("Copy Password", this);
+    CopyPasswordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    // Held by the window, the keys work wherever the focus is in it.
+    addAction(CopyUserItem);
+    addAction(CopyPasswordItem);
+    QObject::connect(CopyUserItem, &QAction::triggered, this, [this] { copyuser(); });
+    QObject::connect(CopyPasswordItem, &QAction::triggered, this, [this] { copypassword(); });
+}
+
+std::optional<std::string> TForm1::SelectedValue(const char* field) {
+    TTzDbf& table = dmod.misdatos;
+    if (!table.Active() || table.RecNo() < 1 || table.RecNo() > table.RecCount())
+        return std::nullopt;
+    return TrimControl(table.GetCField(field));
+}
+
+void TForm1::copyuser() {
+    const std::optional<std::string> user = SelectedValue("username");
+    if (user && !user->empty()) CopyWithClearing(FromWindows1252(*user));
+}
+
+void TForm1::copypassword() {
+    const std::optional<std::string> password = SelectedValue("password");
+    if (!password || password->empty() || !autorizacion()) return;
+    CopyWithClearing(FromWindows1252(*password));
+}
+
+}  // namespace kf
