@@ -42,7 +42,7 @@ test: deps format-check $(BUILD_TEST)/build.ninja
 	@ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
 
 # Every C++ file of the tree in the style of .clang-format: `make format` rewrites them,
-# `make format-check` (part of `make test`) fails on the first one that differs.
+# `make format-check` (part of `make test`) names every one that differs and fails.
 SOURCES = $(shell find app archive bench common fuzz http platform setup table tests tools widgets \
     -name '*.cpp' -o -name '*.h')
 format: deps
@@ -62,10 +62,12 @@ bench: deps
 	@cmake --build $(BUILD_BENCH) -j $(JOBS)
 	@for b in $(BUILD_BENCH)/bin/bench_*; do [ -x "$$b" ] && { echo "== $$(basename $$b)"; "$$b"; }; done; true
 
+# Builds every fuzz target and runs each for FUZZ_SECONDS on its corpus.
+FUZZ_SECONDS ?= 10
 fuzz: deps
 	@CC=clang CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	    -DKF_TESTS=OFF -DKF_FUZZ=ON >/dev/null
-	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	    -DKF_TESTS=OFF -DKF_FUZZ=ON -DKF_FUZZ_SECONDS=$(FUZZ_SECONDS) >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS) --target fuzz_smoke
 
 # A distribution folder from the release build, ready to run setup.exe from. Setup removes
 # its payload from this folder when it ends, so make it again for another install.

@@ -2,11 +2,12 @@
 #include <unistd.h>
 
 #include <array>
-#include <cstdio>
+#include <filesystem>
 #include <limits>
 
 #include "file_stamp.h"
 #include "kf/compress.h"
+#include "kf/file_replacement.h"
 
 namespace kf {
 namespace {
@@ -25,6 +26,22 @@ std::uint32_t CopyAndSum(TStream& dest, TStream& source) {
     return sum;
 }
 
+// Both names lead to one file (through links too).
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {};
+    struct stat sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// The file a symbolic link leads to; any other name as it is.
+std::string LinkTarget(const std::string& name) {
+    std::error_code error;
+    if (!std::filesystem::is_symlink(name, error)) return name;
+    std::filesystem::path target = std::filesystem::weakly_canonical(name, error);
+    return error ? name : target.string();
+}
+
 bool IsRegularFile(TFileStream& file) {
     struct stat st {};
     return ::fstat(file.Handle(), &st) == 0 && S_ISREG(st.st_mode);
@@ -39,11 +56,18 @@ void WriteBytes(TStream& dest, const std::array<std::uint8_t, N>& bytes) {
 
 void TCompress::CompressFiles(const std::string& archiveName,
                               const std::vector<TArchiveSource>& files) {
+    for (const TArchiveSource& file : files) {
+        if (SameFile(file.fileName, archiveName)) throw EArchiveInItself(file.fileName);
+    }
     TArchiveHeader header;
     if (!files.empty()) header.compressId = MethodIdOf(files.front().method).value_or("NON");
-    header.lockFlag = key_ != 0 ? kLockEnciphered : 0;
-    TFileStream archive(archiveName, FileMode::Create);
-    try {
+    header.lockFlag = key_ > 0 ? kLockEnciphered : 0;
+    // Written beside the archive and renamed over it when complete: a failure leaves an
+    // existing archive as it was, and a link to it stays a link.
+    FileReplacement replacement(LinkTarget(archiveName));
+    if (replacement.Error() != 0) throw EFCreateError(archiveName);
+    {
+        TFileStream archive(replacement.TempName(), FileMode::ReadWrite);
         WriteBytes(archive, EncodeArchiveHeader(header));
         std::int64_t total = 0;
         for (const TArchiveSource& file : files) total += CompressOne(archive, file);
@@ -54,10 +78,8 @@ void TCompress::CompressFiles(const std::string& archiveName,
         header.archiveTotalSize = static_cast<std::int32_t>(total);
         archive.SetPosition(0);
         WriteBytes(archive, EncodeArchiveHeader(header));
-    } catch (...) {
-        std::remove(archiveName.c_str());
-        throw;
     }
+    if (replacement.Commit() != 0) throw EFCreateError(archiveName);
 }
 
 std::int64_t TCompress::CompressOne(TStream& archive, const TArchiveSource& source) {

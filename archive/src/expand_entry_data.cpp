@@ -52,6 +52,10 @@ void TCompress::ExpandEntryData(TStream& dest, TStream& source, const TFileHeade
             // A wrong key garbles the code tables.
             if (entry.entryLock > 0) throw EInvalidKey();
             throw;
+        } catch (const EEntryDataEnded&) {
+            // Bad data, as a failed checksum test would find it.
+            if (entry.entryLock > 0) throw EInvalidKey();
+            throw EBadChecksum();
         }
     } else if (entry.method == kMethodCUS && OnExpand) {
         OnExpand(dest, source, entry.compressedSize, entry.expandedSize, compressId, computed);

@@ -40,11 +40,8 @@ bool TCompress::ExpandOneFile(TFileStream& archive, const TFileHeader& entry,
     }
     try {
         ExpandEntryData(*out, archive, entry, compressId);
-    } catch (const EInvalidKey&) {
-        out.reset();
-        std::remove(path.c_str());
-        throw;
     } catch (...) {
+        // A partly written file is no copy of the entry.
         out.reset();
         std::remove(path.c_str());
         throw;

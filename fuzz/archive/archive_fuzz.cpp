@@ -29,13 +29,10 @@ class CappedSink : public kf::TStream {
     std::int64_t size_ = 0;
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    kf::TMemoryStream archive(std::vector<std::uint8_t>(data, data + size));
+// Lists the archive under one key and expands every entry the listing names.
+void ListAndExpand(kf::TMemoryStream& archive, std::int32_t key) {
     kf::TCompress compress;
-    // Odd sizes carry the program's key, so both sides of the lock get explored.
-    compress.SetKey(size % 2 ? 517204938 : 0);
+    compress.SetKey(key);
     compress.OnRecognize = [](const std::string&, bool& recognized) { recognized = true; };
     kf::TEntryList list;
     try {
@@ -52,5 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const kf::Exception&) {
         }
     }
+}
+
+}  // namespace
+
+// Every input ends in an archive error at worst, with and without the program's key, so
+// both sides of the lock get explored.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    kf::TMemoryStream archive(std::vector<std::uint8_t>(data, data + size));
+    for (std::int32_t key : {0, 517204938}) ListAndExpand(archive, key);
     return 0;
 }

@@ -20,10 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         kf::RunCodec(settings, dest, source, static_cast<std::int64_t>(size - 3), expanded, method,
                      kf::CodecMode::Expand, locked);
     } catch (const kf::ELZHBadDecodeTable&) {
-        if (method != kf::kMethodLH5) std::abort();
+        if (method != kf::kMethodLH5 || dest.Size() > expanded) std::abort();
+        return 0;
+    } catch (const kf::EEntryDataEnded&) {
+        // Only the LZ codecs stop when their data runs out, and always short of the size.
+        if (method == kf::kMethodRLE || dest.Size() >= expanded) std::abort();
         return 0;
     }
-    // Never more than the expanded size; the LZ codecs always make all of it.
+    // Never more than the expanded size; the LZ codecs make all of it or stop with an error.
     if (dest.Size() > expanded) std::abort();
     if (method != kf::kMethodRLE && dest.Size() != expanded) std::abort();
     if (source.Position() != static_cast<std::int64_t>(size - 3)) std::abort();

@@ -90,6 +90,12 @@ int TagHTTP::ReadHeaders() {
         ProcessMessages();
         if (first && PeerClosed()) break;
         std::string line = ReadLine();
+        if (!LastLineComplete()) {
+            // Closed before a reply began: no status line. Closed inside the headers: the
+            // reply is cut short, as a short body is.
+            if (first && !LastLineStarted()) break;
+            RaiseSocketError(kMsgBodyIncomplete);
+        }
         if (headers_.size() >= kMaxHeaderLines) RaiseSocketError(kMsgTooManyHeaders);
         headers_.push_back(line);
         if (line.empty()) break;

@@ -385,6 +385,7 @@ std::string TagSocket::ReadLine() {
         if (line.size() >= kLineBuffer) RaiseSocketError(kMsgLineTooLong);
     }
     counter_.Stop();
+    lastLineStarted_ = !line.empty();
     if (counter_.TimedOut()) FailTimedOut();
     if (flags_.canceled) FailCanceled();
     if (!lastLineComplete_) return {};

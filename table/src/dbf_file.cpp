@@ -463,15 +463,17 @@ std::int64_t CacheRun(const WorkArea& area) {
 // Memory the cache may hold on huge tables.
 constexpr std::size_t kCacheLimit = std::size_t{64} << 20;
 
-std::vector<std::uint8_t>& RunOf(WorkArea& area, std::int64_t n) {
-    auto run = static_cast<std::size_t>((n - 1) / CacheRun(area));
-    if (area.cacheRuns.size() <= run) area.cacheRuns.resize(run + 1);
-    return area.cacheRuns[run];
+std::size_t RunNumber(const WorkArea& area, std::int64_t n) {
+    return static_cast<std::size_t>((n - 1) / CacheRun(area));
 }
 
-bool InCache(WorkArea& area, std::int64_t n) {
-    auto offset = static_cast<std::size_t>((n - 1) % CacheRun(area) * area.recordLength);
-    return offset < RunOf(area, n).size();
+std::size_t OffsetInRun(const WorkArea& area, std::int64_t n) {
+    return static_cast<std::size_t>((n - 1) % CacheRun(area) * area.recordLength);
+}
+
+bool InCache(const WorkArea& area, std::int64_t n) {
+    std::size_t run = RunNumber(area, n);
+    return run < area.cacheRuns.size() && OffsetInRun(area, n) < area.cacheRuns[run].size();
 }
 
 // Past the limit, runs are given back in turn rather than all at once: a walk in index order
@@ -492,19 +494,22 @@ bool FillCache(WorkArea& area, std::int64_t n) {
     MakeRoom(area, static_cast<std::size_t>(run * area.recordLength));
     std::int64_t first = (n - 1) / run * run + 1;
     std::int64_t count = std::min(run, area.recCount - first + 1);
-    auto& bytes = RunOf(area, n);
-    area.cacheBytes -= bytes.size();
-    bytes.resize(static_cast<std::size_t>(count * area.recordLength));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count * area.recordLength));
     ssize_t got = detail::ReadAt(area.fd, bytes.data(), bytes.size(), RecordPos(area, first));
-    bytes.resize(got < 0 ? 0
-                         : static_cast<std::size_t>(got / area.recordLength * area.recordLength));
+    if (got < 0) return false;
+    bytes.resize(static_cast<std::size_t>(got / area.recordLength * area.recordLength));
+    // Only runs the file holds get a place: a prolog may claim billions of records.
+    if (bytes.empty()) return true;
+    std::size_t number = RunNumber(area, n);
+    if (area.cacheRuns.size() <= number) area.cacheRuns.resize(number + 1);
+    area.cacheBytes -= area.cacheRuns[number].size();
     area.cacheBytes += bytes.size();
-    return got >= 0;
+    area.cacheRuns[number] = std::move(bytes);
+    return true;
 }
 
 std::uint8_t* CacheSlot(WorkArea& area, std::int64_t n) {
-    auto offset = static_cast<std::size_t>((n - 1) % CacheRun(area) * area.recordLength);
-    return &RunOf(area, n)[offset];
+    return &area.cacheRuns[RunNumber(area, n)][OffsetInRun(area, n)];
 }
 
 }  // namespace
@@ -512,6 +517,13 @@ std::uint8_t* CacheSlot(WorkArea& area, std::int64_t n) {
 void detail::DropCache(WorkArea& area) {
     area.cacheRuns.clear();
     area.cacheBytes = 0;
+}
+
+std::int64_t StoredRecords(const WorkArea& area) {
+    struct stat st {};
+    if (area.recordLength <= 0 || ::fstat(area.fd, &st) != 0) return 0;
+    std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
+    return body > 0 ? body / area.recordLength : 0;
 }
 
 bool ReadRecordInto(WorkArea& area, std::int64_t n, std::uint8_t* buffer) {

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,8 @@ bool MakeIndex(WorkArea* area, const std::string& expression, const std::string&
         Build(*area, expression, name, options);
     } catch (const EIndexError& e) {
         return fail(e.Code(), e.message() + suffix);
+    } catch (const std::bad_alloc&) {
+        return fail(kErrNoMemory, "Insufficient memory" + suffix);
     }
     return GoTopCmd(*area);
 }

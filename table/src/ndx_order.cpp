@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "kf/ndx_errors.h"
 
@@ -19,7 +21,9 @@ bool Report(const EIndexError& e, const char* op) {
 
 NdxEntries ReadKeys(WorkArea& area, const KeyExpression& expression) {
     NdxEntries entries(expression.ResultLength());
-    entries.Reserve(static_cast<std::size_t>(area.recCount));
+    // Room for the records the file holds: a prolog may claim billions more, and reading
+    // the first one missing ends the build.
+    entries.Reserve(static_cast<std::size_t>(std::min(area.recCount, StoredRecords(area))));
     std::vector<std::uint8_t> record(static_cast<std::size_t>(area.recordLength));
     // A failed read is reported once, as the failure of the whole build.
     TrapSuspender quiet;
@@ -146,6 +150,8 @@ bool NdxOrder::Rebuild(WorkArea& area) {
         return true;
     } catch (const EIndexError& e) {
         return Report(e, "Pack");
+    } catch (const std::bad_alloc&) {
+        return Fail(kErrNoMemory, "Insufficient memory [Pack]");
     }
 }
 

@@ -299,11 +299,7 @@ bool ReplaceCmd(WorkArea& area) {
 bool AppendCmd(WorkArea& area) {
     if (!area.exclusive) {
         // Others may have appended since we looked: append after the last complete record.
-        struct stat st {};
-        if (::fstat(area.fd, &st) == 0) {
-            std::int64_t body = static_cast<std::int64_t>(st.st_size) - area.headerLength;
-            if (body > 0) area.recCount = std::max(area.recCount, body / area.recordLength);
-        }
+        area.recCount = std::max(area.recCount, StoredRecords(area));
     }
     PackRecord(area);
     if (!AppendRecord(area)) return false;

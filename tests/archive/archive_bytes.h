@@ -40,12 +40,12 @@ class ArchiveBytes {
     }
 
     std::string Bytes() const {
-        std::int32_t total = 0;
+        std::int64_t total = 0;  // written modulo 2^32
         for (const RawEntry& e : entries_) {
             total += e.expandedSize.value_or(static_cast<std::int32_t>(e.data.size()));
         }
         std::string out = "SPIS\x1A" + id_.substr(0, 3);
-        Put(out, total_.value_or(total), 4);
+        Put(out, total_ ? *total_ : total, 4);
         out += static_cast<char>(type_);
         Put(out, 0, 4);
         Put(out, 0, 4);

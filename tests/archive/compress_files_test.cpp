@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive_bytes.h"
@@ -61,15 +62,23 @@ TEST_F(CompressFilesTest, StoredArchiveHasTheFormatsHeaders) {
     EXPECT_EQ(info.FileDate, DosDateTimeFromTime(st.st_mtime));
 }
 
-TEST_F(CompressFilesTest, AKeySetsTheArchiveLockFlag) {
-    std::string a = File("a.txt", "alpha");
-    compress_.SetKey(-3);
-    compress_.CompressFiles(archive_, {{a, "a.txt", kMethodNON}});
-    EXPECT_EQ(Le32(test::ReadFileBytes(archive_), 17), 2u);
-    TMemoryStream out;
-    compress_.SetKey(0);
-    compress_.ExpandEntryToStream(archive_, out, "a.txt");
-    EXPECT_EQ(out.Text(), "alpha");  // stored data is never enciphered
+TEST_F(CompressFilesTest, OnlyAKeyAboveZeroSetsTheArchiveLockFlag) {
+    std::string a = File("a.txt", std::string(500, 'a'));
+    const std::pair<std::int32_t, std::uint32_t> cases[] = {{0, 0}, {5, 2}, {-3, 0}};
+    for (auto [key, flag] : cases) {
+        SCOPED_TRACE(key);
+        compress_.SetKey(key);
+        compress_.CompressFiles(archive_, {{a, "a.txt", kMethodNON}, {a, "a.lzh", kMethodLZH}});
+        EXPECT_EQ(Le32(test::ReadFileBytes(archive_), 17), flag);
+        TEntryList list;
+        compress_.ListArchive(archive_, list);
+        ASSERT_EQ(list.size(), 2u);
+        EXPECT_EQ(list[1].info->Locked, key != 0);  // a negative key still locks the entries
+        TMemoryStream out;
+        compress_.SetKey(0);
+        compress_.ExpandEntryToStream(archive_, out, "a.txt");
+        EXPECT_EQ(out.Text(), std::string(500, 'a'));  // stored data is never enciphered
+    }
 }
 
 TEST_F(CompressFilesTest, EmptyListMakesAnArchiveThatListsNothing) {
@@ -89,6 +98,69 @@ TEST_F(CompressFilesTest, UnreadableSourcesLeaveNoArchive) {
             << bad;
         EXPECT_FALSE(fs::exists(archive_));
     }
+}
+
+// Only the archive and its sources are in the folder: nothing written beside it stays.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(CompressFilesTest, AFailedCreateLeavesTheOldArchiveAsItWas) {
+    std::string a = File("a.txt", "alpha");
+    compress_.CompressFiles(archive_, {{a, "a.txt", kMethodLH5}});
+    ::chmod(archive_.c_str(), 0640);
+    const std::string before = test::ReadFileBytes(archive_);
+    EXPECT_THROW(compress_.CompressFiles(
+                     archive_, {{a, "a.txt", kMethodNON}, {dir_.file("missing"), "m", 0}}),
+                 EFOpenError);
+    EXPECT_EQ(test::ReadFileBytes(archive_), before);
+    EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"a.txt", "made.idx"}));
+
+    // A complete one replaces it and keeps its permissions.
+    compress_.CompressFiles(archive_, {{a, "b.txt", kMethodNON}});
+    TEntryList list;
+    compress_.ListArchive(archive_, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "b.txt");
+    struct stat st {};
+    ASSERT_EQ(::stat(archive_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(FolderNames(dir_.path()), (std::vector<std::string>{"a.txt", "made.idx"}));
+}
+
+TEST_F(CompressFilesTest, AnArchiveCannotHoldItself) {
+    std::string a = File("a.txt", "alpha");
+    compress_.CompressFiles(archive_, {{a, "a.txt", kMethodNON}});
+    const std::string before = test::ReadFileBytes(archive_);
+    fs::create_symlink(archive_, dir_.file("link.idx"));
+    fs::create_hard_link(archive_, dir_.file("hard.idx"));
+    for (const char* name : {"made.idx", "link.idx", "hard.idx"}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(
+            compress_.CompressFiles(archive_, {{a, "a.txt", 0}, {dir_.file(name), "x", 0}}),
+            EArchiveInItself);
+        EXPECT_EQ(test::ReadFileBytes(archive_), before);
+    }
+    // Through the link as the archive's name, too.
+    EXPECT_THROW(compress_.CompressFiles(dir_.file("link.idx"), {{archive_, "x", 0}}),
+                 EArchiveInItself);
+    EXPECT_EQ(test::ReadFileBytes(archive_), before);
+}
+
+TEST_F(CompressFilesTest, ALinkToTheArchiveStaysALink) {
+    std::string a = File("a.txt", "alpha");
+    compress_.CompressFiles(archive_, {{a, "a.txt", kMethodNON}});
+    fs::create_symlink("made.idx", dir_.file("link.idx"));
+    compress_.CompressFiles(dir_.file("link.idx"), {{a, "b.txt", kMethodNON}});
+    EXPECT_TRUE(fs::is_symlink(dir_.file("link.idx")));
+    TEntryList list;
+    compress_.ListArchive(archive_, list);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].text, "b.txt");
 }
 
 TEST_F(CompressFilesTest, CustomEntriesComeFromOnCompress) {

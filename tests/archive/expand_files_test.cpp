@@ -3,8 +3,10 @@
 
 #include <ctime>
 #include <filesystem>
+#include <optional>
 
 #include "archive_bytes.h"
+#include "file_size_cap.h"
 #include "kf/compress.h"
 #include "temp_dir.h"
 
@@ -177,7 +179,13 @@ TEST_F(ExpandFilesTest, LockedEntryWithoutKeyLeavesNoFile) {
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"a.txt", "locked.bin"}));
 }
 
-TEST_F(ExpandFilesTest, OtherFailuresLeaveNoPartlyWrittenFile) {
+// An entry whose stream ends long before the size it claims: 57 bytes that claimed 2 GB.
+const RawEntry kClaimsTwoGigabytes = {.name = "big",
+                                      .data = "\x12\x34\x56\x78\x9a\xbc\xde\xf0",
+                                      .method = kMethodLZH,
+                                      .expandedSize = 2147483647};
+
+TEST_F(ExpandFilesTest, AnyFailureRemovesThePartlyWrittenFile) {
     compress_.OnExpand = [](TStream& dest, TStream& source, std::int32_t n, std::int32_t,
                             const std::string&, std::uint32_t& checksum) {
         std::string data(static_cast<std::size_t>(n), '\0');
@@ -185,10 +193,45 @@ TEST_F(ExpandFilesTest, OtherFailuresLeaveNoPartlyWrittenFile) {
         dest.WriteAll(data.data(), data.size());
         checksum = 0;
     };
-    std::string bytes =
-        ArchiveBytes().Add({.name = "c.bin", .data = "partial", .method = kMethodCUS}).Bytes();
-    EXPECT_THROW(compress_.ExpandFiles(Archive(bytes), nullptr), EBadChecksum);
-    EXPECT_FALSE(fs::exists(Out("c.bin")));
+    struct Case {
+        const char* what;
+        RawEntry entry;
+        std::uintmax_t sizeCap;  // 0: none
+    };
+    const Case cases[] = {
+        {"bad checksum", {.name = "c.bin", .data = "partial", .method = kMethodCUS}, 0},
+        {"stream far shorter than its size", kClaimsTwoGigabytes, 0},
+        {"disk full", {.name = "c.bin", .data = std::string(300000, 'x')}, 100000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(out_);
+        fs::create_directory(out_);
+        Archive(ArchiveBytes("NON", 2147483647)
+                    .Add({.name = "a.txt", .data = "alpha"})
+                    .Add(c.entry)
+                    .Bytes());
+        {
+            std::optional<test::FileSizeCap> cap;
+            if (c.sizeCap) cap.emplace(c.sizeCap);
+            EXPECT_ANY_THROW(compress_.ExpandFiles(archive_, nullptr));
+        }
+        EXPECT_EQ(Read("a.txt"), "alpha");  // what was written stays
+        EXPECT_FALSE(fs::exists(Out(c.entry.name)));
+    }
+}
+
+TEST_F(ExpandFilesTest, StreamShorterThanItsSizeIsBadData) {
+    EXPECT_THROW(
+        compress_.ExpandFiles(Archive(ArchiveBytes().Add(kClaimsTwoGigabytes).Bytes()), nullptr),
+        EBadChecksum);
+    EXPECT_FALSE(fs::exists(Out("big")));
+    RawEntry locked = kClaimsTwoGigabytes;
+    locked.lock = 1;
+    compress_.SetKey(517204938);
+    EXPECT_THROW(compress_.ExpandFiles(Archive(ArchiveBytes().Add(locked).Bytes()), nullptr),
+                 EInvalidKey);
+    EXPECT_FALSE(fs::exists(Out("big")));
 }
 
 TEST_F(ExpandFilesTest, FilesGetTheEntrysTimeAndReadOnlyBit) {

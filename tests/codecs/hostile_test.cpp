@@ -9,8 +9,8 @@ namespace {
 
 using test::Bytes;
 
-// Decodes whatever comes; only the bad-table error may escape, and never more than `size`
-// bytes come out.
+// Decodes whatever comes; only the bad-table error (LH5) and the end of the data (LZ codecs)
+// may escape, and never more than `size` bytes come out.
 void DecodeHostile(std::uint8_t method, const Bytes& coded, std::int64_t size,
                    std::int32_t key = 0) {
     TMemoryStream source(coded), dest;
@@ -20,6 +20,10 @@ void DecodeHostile(std::uint8_t method, const Bytes& coded, std::int64_t size,
     } catch (const ELZHBadDecodeTable&) {
         ASSERT_EQ(method, kMethodLH5);
         EXPECT_LE(dest.Size(), size);
+        return;
+    } catch (const EEntryDataEnded&) {
+        ASSERT_NE(method, kMethodRLE);
+        EXPECT_LT(dest.Size(), size);
         return;
     }
     if (method == kMethodRLE)

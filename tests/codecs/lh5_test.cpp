@@ -168,11 +168,18 @@ TEST(Lh5, SixteenBitCodesWalkTheTree) {
 TEST(Lh5, BlockOfZeroSymbolsHolds65536) {
     BitBuilder b = SingleSymbolBlock(0, 'A');
     PutSingle(b, 4, 0);
-    // After 65536 symbols the next header comes from past the end: all zero bits.
-    Bytes out = Decode(b.bytes(), 70000);
-    ASSERT_EQ(out.size(), 70000u);
+    BitBuilder second = b;
+    second.Put(16, 3);
+    PutSingle(second, 5, 0);
+    PutSingle(second, 9, 'B');
+    PutSingle(second, 4, 0);
+    Bytes out = Decode(second.bytes(), 65539);
+    ASSERT_EQ(out.size(), 65539u);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 65536), Bytes(65536, 'A'));
-    EXPECT_EQ(Bytes(out.begin() + 65536, out.end()), Bytes(70000 - 65536, 0));
+    EXPECT_EQ(Bytes(out.begin() + 65536, out.end()), Bytes(3, 'B'));
+    // Without the second block its header would come from past the end of the data.
+    EXPECT_EQ(Decode(b.bytes(), 65536), Bytes(65536, 'A'));
+    EXPECT_THROW(Decode(b.bytes(), 65537), EEntryDataEnded);
 }
 
 TEST(Lh5, BadTables) {
@@ -226,11 +233,12 @@ TEST(Lh5, BadTables) {
         {"zero run of 511", zeroRun(511), false},
         {"zero run of 531", zeroRun(531), false},
     };
+    // Each block holds one symbol, decoded after the tables were read.
     for (const auto& c : cases) {
         if (c.good)
-            EXPECT_NO_THROW(Decode(c.stream.bytes(), 3)) << c.name;
+            EXPECT_NO_THROW(Decode(c.stream.bytes(), 1)) << c.name;
         else
-            EXPECT_THROW(Decode(c.stream.bytes(), 3), ELZHBadDecodeTable) << c.name;
+            EXPECT_THROW(Decode(c.stream.bytes(), 1), ELZHBadDecodeTable) << c.name;
     }
 }
 

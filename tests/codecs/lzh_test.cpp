@@ -91,15 +91,17 @@ TEST(Lzh, EveryDistanceCode) {
     }
 }
 
-TEST(Lzh, BitsPastTheEndReadAsZero) {
-    // With no input the all-zero path leads to the same symbol every time.
+TEST(Lzh, UpToSixteenBitsPastTheEndReadAsZero) {
     BitBuilder zeros;
     zeros.Put(32, 0);
     zeros.Put(32, 0);
     auto fromZeros = test::Expand(kMethodLZH, zeros.bytes(), 20);
-    auto fromNothing = test::Expand(kMethodLZH, {}, 20);
-    EXPECT_EQ(fromNothing.bytes.size(), 20u);
-    EXPECT_EQ(fromNothing.bytes, fromZeros.bytes);
+    ASSERT_EQ(fromZeros.bytes.size(), 20u);
+    // From the model's start the all-zero path leads to 't' in 8 bits; the next symbol takes
+    // more than the 8 padding bits left.
+    EXPECT_EQ(test::Expand(kMethodLZH, {}, 1).bytes, Bytes{fromZeros.bytes[0]});
+    EXPECT_EQ(fromZeros.bytes[0], 't');
+    EXPECT_THROW(test::Expand(kMethodLZH, {}, 2), EEntryDataEnded);
 }
 
 TEST(Lzh, MatchIsCutAtTheExpandedSize) {

@@ -214,7 +214,22 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{
             "ChunkCutShort",
             {Send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\nabc"), CloseNow()},
-            "Connection closed before the body was complete"}),
+            "Connection closed before the body was complete"},
+        LimitCase{"ClosedAfterTheStatusLine",
+                  {Send("HTTP/1.1 200 OK\r\n"), CloseNow()},
+                  "Connection closed before the body was complete"},
+        LimitCase{"ClosedInsideTheStatusLine",
+                  {Send("HTTP/1.1 20"), CloseNow()},
+                  "Connection closed before the body was complete"},
+        LimitCase{"ClosedInsideAHeaderLine",
+                  {Send("HTTP/1.1 200 OK\r\nContent-Length: 5"), CloseNow()},
+                  "Connection closed before the body was complete"},
+        LimitCase{"ClosedBeforeTheBlankLine",
+                  {Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n"), Pause(50), CloseNow()},
+                  "Connection closed before the body was complete"},
+        LimitCase{"ClosedInsideTheBlankLine",
+                  {Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r"), CloseNow()},
+                  "Connection closed before the body was complete"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(HttpTest, HugeLengthIsNoNumberAndReadsUntilClose) {

@@ -1,4 +1,5 @@
 #include <QProcess>
+#include <filesystem>
 
 #include "http_fixture.h"
 #include "temp_dir.h"
@@ -43,8 +44,24 @@ TEST(Kfget, WritesTheBodyToAFile) {
     EXPECT_TRUE(ReadFileBytes(dir.file("out")) == body);
 }
 
+TEST(Kfget, AnEmptyBodyWritesNothing) {
+    TempDir dir;
+    ScriptedServer server({Send("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n")});
+    KfgetRun run = RunKfget({QUrlOf(server)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "200\n");
+    ScriptedServer again({Send("HTTP/1.1 204 No Content\r\n\r\n"), CloseNow()});
+    run = RunKfget({"--output", QString::fromStdString(dir.file("out")), QUrlOf(again)});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "204\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("out")));
+    EXPECT_EQ(ReadFileBytes(dir.file("out")), "");
+}
+
 TEST(Kfget, FailuresPrintTheMessageAndExitWithOne) {
     ScriptedServer silent({Hang()});
+    ScriptedServer cut({Send("HTTP/1.1 200 OK\r\n"), CloseNow()});
     std::string refused = "http://127.0.0.1:" + std::to_string(UnusedPort()) + "/";
     struct Case {
         QStringList args;
@@ -53,6 +70,7 @@ TEST(Kfget, FailuresPrintTheMessageAndExitWithOne) {
         {{QString::fromStdString(refused)}, "[10061] Connection refused\n"},
         {{"ftp://example.com/"}, "Invalid URL\n"},
         {{"--timeout", "1", QUrlOf(silent)}, "Operation timed out\n"},
+        {{QUrlOf(cut)}, "Connection closed before the body was complete\n"},
     };
     for (const Case& c : cases) {
         KfgetRun run = RunKfget(c.args);

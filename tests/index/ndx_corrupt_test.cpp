@@ -81,6 +81,22 @@ TEST(NdxCorrupt, DamagedFilesAreRefusedWithAClearError) {
          "depth"},
         {"node pointing to itself", [root](std::string& b) { Put32(b, root * 512 + 4, root); },
          "deeper than any index"},
+        {"one subtree under two keys",
+         [root](std::string& b) {
+             std::uint32_t first = test::Bytes(b)[root * 512 + 4];
+             Put32(b, root * 512 + 4 + 68, first);
+         },
+         "keys out of order"},
+        {"every inner node leading only to its first child",
+         [root](std::string& b) {
+             std::uint32_t inner = test::Bytes(b)[root * 512 + 4];
+             std::uint32_t leaf = test::Bytes(b)[inner * 512 + 4];
+             for (std::uint32_t i = 1; i <= 7; ++i) {
+                 Put32(b, root * 512 + 4 + i * 68, inner);
+                 Put32(b, inner * 512 + 4 + i * 68, leaf);
+             }
+         },
+         "keys out of order"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

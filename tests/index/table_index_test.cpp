@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 #include "file_size_cap.h"
 #include "kf/dbf.h"
@@ -266,6 +267,39 @@ TEST_F(IndexTableTest, RecordThatCannotBeReadFailsTheBuild) {
                                   "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
                                   ")]");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
+}
+
+// With the count taken from the prolog (the component's default), a prolog that claims
+// billions of records ends the build at the first record the file lacks.
+TEST_F(IndexTableTest, PrologClaimingBillionsOfRecordsFailsTheBuildAtTheFirstMissing) {
+    Add("mail", "ann");
+    Add("bank", "bob");
+    table.SetActive(false);
+    {
+        std::fstream file(dir.file("data.dbf"), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4);
+        file.write("\xF0\xFF\xFF\xFF", 4);
+    }
+    table.SetAutoFixRecCount(false);
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        table.SetExclusive(exclusive);
+        table.SetActive(true);
+        ASSERT_TRUE(table.Active());
+        table.SetEncrypt(EncryptProc, DecryptProc);
+        EXPECT_EQ(table.RecCount(), 0xFFFFFFF0);
+        errors.clear();
+        EXPECT_FALSE(table.IndexOn("service + username", dir.file("index.ndx")));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].code, 213);
+        EXPECT_EQ(errors[0].text, "File:  " + dir.file("data.dbf") +
+                                      "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
+                                      ")]");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
+        table.GoTop();
+        EXPECT_EQ(Current(), "mail/ann");  // physical order
+        table.SetActive(false);
+    }
 }
 
 // Shared, the table is locked for the build; another opener's record lock prevents it.

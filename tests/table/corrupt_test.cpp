@@ -167,6 +167,35 @@ TEST_F(CorruptTest, OddFieldsReadWithoutOverrunning) {
     EXPECT_EQ(g.substr(g.size() - 7), "xxxxxxx");   // bytes past the fields untouched
 }
 
+// With the count taken from the prolog (the component's default), records the prolog claims
+// but the file lacks are short reads, and the read cache keeps no room for them.
+TEST_F(CorruptTest, PrologClaimingBillionsOfRecords) {
+    {
+        TTzDbf t("misdatos");
+        OpenProgramTable(t, "good.dbf");
+        for (int i = 0; i < 3; ++i) AddAccount(t, "user" + std::to_string(i), "svc");
+    }
+    std::string f = Bytes("good.dbf");
+    f.replace(4, 4, "\xF0\xFF\xFF\xFF");
+    WriteFileBytes(dir.file("claims.dbf"), f);
+    for (bool exclusive : {true, false}) {
+        SCOPED_TRACE(exclusive ? "exclusive" : "shared");
+        TTzDbf t("claims");
+        t.SetDbfFileName(dir.file("claims.dbf"));
+        t.SetExclusive(exclusive);
+        t.SetActive(true);
+        ASSERT_TRUE(t.Active());
+        EXPECT_EQ(t.RecCount(), 0xFFFFFFF0);
+        EXPECT_TRUE(t.Go(3));
+        EXPECT_FALSE(t.Go(4));
+        EXPECT_EQ(dbf::LastError(), 213);
+        EXPECT_FALSE(t.GoBottom());
+        EXPECT_EQ(dbf::LastError(), 213);
+        EXPECT_EQ(dbf::LastErrorText(), "File:  " + dir.file("claims.dbf") + "  [GetDbfRecord]");
+        EXPECT_LE(t.Area()->cacheRuns.size(), 1u);
+    }
+}
+
 TEST_F(CorruptTest, RandomDamageNeverCrashes) {
     // A table with records, then many damaged copies: each either fails to open or can be
     // walked from top to bottom and back with every field read.

@@ -89,6 +89,7 @@ const char* const kUsage =
     "  --help           show this text\n"
     "\n"
     "extract writes into DIR (default: the current folder) every entry, or the NAMEs given.\n"
+    "create puts empty files first: expanding stops at the last byte of the archive's total.\n"
     "Exit status: 0 on success, 1 on failure.\n";
 
 Invocation ParseCommandLine(const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -65,6 +66,29 @@ std::optional<std::string> Escaping(const std::string& path, const std::string& 
     return std::nullopt;
 }
 
+// Empty when the entries read whole add up to the archive's total; else what is missing.
+std::string Truncation(const std::string& archive, const TEntryList& listed) {
+    TFileStream file(archive, FileMode::Read);
+    const std::int64_t size = file.Size();
+    const std::int32_t total = TCompress().ReadArchiveHeader(file).archiveTotalSize;
+    std::int64_t whole = 0;
+    for (const TEntryLine& line : listed) {
+        const TCompressedFileInfo& info = *line.info;
+        std::int64_t end = std::int64_t{info.HeaderOffset} + kFileHeaderSize +
+                           static_cast<std::int64_t>(line.text.size()) + info.CompressedSize;
+        if (end <= size) whole += info.ExpandedSize;
+    }
+    if (whole >= total) return {};
+    return "archive is truncated: " + std::to_string(whole) + " of " + std::to_string(total) +
+           " bytes";
+}
+
+int ReportTruncation(const std::string& truncation) {
+    if (truncation.empty()) return 0;
+    std::cerr << "kfarc: " << truncation << '\n';
+    return 1;
+}
+
 }  // namespace
 
 int RunList(const Invocation& inv) {
@@ -79,7 +103,7 @@ int RunList(const Invocation& inv) {
                     info.Locked ? "locked" : "open", d.year, d.month, d.day, d.hour, d.minute,
                     d.second, line.text.c_str());
     }
-    return 0;
+    return ReportTruncation(Truncation(inv.operands[0], list));
 }
 
 int RunExtract(const Invocation& inv) {
@@ -114,7 +138,15 @@ int RunExtract(const Invocation& inv) {
         }
         wanted.push_back({inv.operands[i], nullptr});
     }
-    compress.ExpandFiles(archive, inv.operands.size() > 2 ? &wanted : nullptr);
+    const std::string truncation = Truncation(archive, listed);
+    try {
+        compress.ExpandFiles(archive, inv.operands.size() > 2 ? &wanted : nullptr);
+    } catch (const Exception& e) {
+        // The entry cut off at the end fails; the whole ones before it are written.
+        if (truncation.empty()) throw;
+        std::cerr << "kfarc: " << e.what() << '\n';
+    }
+    if (ReportTruncation(truncation) != 0) return 1;
     return status;
 }
 
@@ -122,10 +154,22 @@ int RunCreate(const Invocation& inv) {
     TCompress compress;
     compress.SetKey(inv.key);
     std::uint8_t method = compress.MethodFromID(inv.method);
+    // Expanding ends once the archive's total is reached, so empty files go first, where it
+    // still reaches them.
+    std::vector<TArchiveSource> empty;
     std::vector<TArchiveSource> files;
     for (std::size_t i = 1; i < inv.operands.size(); ++i) {
-        files.push_back({inv.operands[i], EntryNameOf(inv.operands[i]), method});
+        const std::string& name = inv.operands[i];
+        std::error_code error;
+        bool isEmpty = std::filesystem::is_regular_file(name, error) &&
+                       std::filesystem::file_size(name, error) == 0 && !error;
+        (isEmpty ? empty : files).push_back({name, EntryNameOf(name), method});
     }
+    if (files.empty()) {
+        std::cerr << "kfarc: every file is empty: their archive would expand to nothing\n";
+        return 1;
+    }
+    files.insert(files.begin(), empty.begin(), empty.end());
     compress.CompressFiles(inv.operands[0], files);
     return 0;
 }
@@ -141,7 +185,7 @@ int RunCat(const Invocation& inv) {
     compress.SetKey(inv.key);
     TMemoryStream data;
     compress.ExpandEntryToStream(archive, data, name);
-    std::fwrite(data.Bytes().data(), 1, data.Bytes().size(), stdout);
+    if (!data.Bytes().empty()) std::fwrite(data.Bytes().data(), 1, data.Bytes().size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

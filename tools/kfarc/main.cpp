@@ -1,11 +1,11 @@
 // kfarc: lists, expands and makes Keyfarer archives from the command line.
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "commands.h"
-#include "kf/exception.h"
 
 int main(int argc, char** argv) {
     using namespace kf::kfarc;
@@ -21,8 +21,12 @@ int main(int argc, char** argv) {
         return RunCat(inv);
     } catch (const UsageError& e) {
         std::cerr << "kfarc: " << e.what() << "\nTry 'kfarc --help'.\n";
-    } catch (const kf::Exception& e) {
+    } catch (const std::bad_alloc&) {
+        std::cerr << "kfarc: out of memory\n";
+    } catch (const std::exception& e) {
         std::cerr << "kfarc: " << e.what() << "\n";
+    } catch (...) {
+        std::cerr << "kfarc: unexpected failure\n";
     }
     return 1;
 }

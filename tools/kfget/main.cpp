@@ -44,7 +44,7 @@ void WriteBody(kf::TMemoryStream& body, const std::string& output) {
         file.WriteAll(body.Bytes().data(), body.Bytes().size());
         return;
     }
-    std::fwrite(body.Bytes().data(), 1, body.Bytes().size(), stdout);
+    if (!body.Bytes().empty()) std::fwrite(body.Bytes().data(), 1, body.Bytes().size(), stdout);
     std::fflush(stdout);
 }
 

@@ -3,13 +3,25 @@
 #include <cstdint>
 
 #include "codec_io.h"
+#include "kf/codec.h"
 
 namespace kf::codec {
 
-// Most significant bit first. Bits past the end of the input read as 0.
+// Most significant bit first. Bits past the end of the input read as 0, but only a few: a
+// complete stream holds every bit its decoder takes (our writers end with a padded byte),
+// so a decoder that has taken more than kPaddingBits of them is reading a cut or garbled
+// entry, and CheckEnd stops it before it makes up the rest of a claimed size.
 class BitReader {
   public:
+    // Room for a writer that leaves its last two bytes of zero bits unwritten.
+    static constexpr int kPaddingBits = 16;
+
     explicit BitReader(CodecIo& io) : io_(io) {}
+
+    // Throws EEntryDataEnded when more than kPaddingBits bits past the input were taken.
+    void CheckEnd() const {
+        if (padBits_ > count_ + kPaddingBits) throw EEntryDataEnded();
+    }
 
     // Makes at least 57 bits available.
     void Refill() {
@@ -27,6 +39,7 @@ class BitReader {
         }
         while (count_ <= 56) {
             acc_ |= static_cast<std::uint64_t>(io_.ReadByte()) << (56 - count_);
+            if (io_.EndOfInput()) padBits_ += 8;
             count_ += 8;
         }
     }
@@ -57,6 +70,8 @@ class BitReader {
     CodecIo& io_;
     std::uint64_t acc_ = 0;
     int count_ = 0;
+    // Zero bits fetched past the end of the input; they are the last of the count_ held.
+    int padBits_ = 0;
 };
 
 // Most significant bit first; only whole bytes are written, Finish pads the last one with 0.

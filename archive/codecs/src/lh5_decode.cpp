@@ -166,6 +166,7 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
         in.Need(44);
         const int c = d->DecodeC(in);
         if (c < 256) {
+            in.CheckEnd();
             out.Literal(static_cast<std::uint8_t>(c));
             --left;
         } else {
@@ -173,6 +174,7 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
             if (length > left) length = static_cast<int>(left);
             const int j = d->DecodePt(in);
             const int dist = j <= 1 ? j : (1 << (j - 1)) + static_cast<int>(in.Take(j - 1));
+            in.CheckEnd();
             out.Copy(dist + 1, length);
             left -= length;
         }

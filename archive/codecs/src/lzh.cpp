@@ -95,12 +95,15 @@ void LzhDecode(CodecIo& io, std::int64_t size) {
     while (left > 0) {
         int c = DecodeSymbol(d->model, in);
         if (c < 256) {
+            in.CheckEnd();
             d->out.Literal(static_cast<std::uint8_t>(c));
             --left;
         } else {
             int length = c - kFirstLength;
             if (length > left) length = static_cast<int>(left);
-            d->out.Copy(DecodeDistance(in) + 1, length);
+            const int back = DecodeDistance(in) + 1;
+            in.CheckEnd();
+            d->out.Copy(back, length);
             left -= length;
         }
         d->out.Settle();

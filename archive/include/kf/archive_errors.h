@@ -51,4 +51,11 @@ class EEntryTooLarge : public Exception {
         : Exception("Too large for an archive entry: " + fileName) {}
 };
 
+// A file to be put into an archive is that archive itself.
+class EArchiveInItself : public Exception {
+  public:
+    explicit EArchiveInItself(const std::string& fileName)
+        : Exception("An archive cannot hold itself: " + fileName) {}
+};
+
 }  // namespace kf

@@ -73,6 +73,8 @@ class TCompress {
     void ExpandFiles(const std::string& archiveName, TEntryList* fileList);
 
     // Makes an archive of the files; a non-zero Key locks and enciphers the coded entries.
+    // The archive is written beside its name and put in place when complete, so a failure
+    // leaves a file of that name as it was; none of the files may be the archive itself.
     void CompressFiles(const std::string& archiveName, const std::vector<TArchiveSource>& files);
 
     // The steps the operations are made of.

@@ -71,6 +71,7 @@ enum ErrorCode : int {
     kErrShortRead = 213,
     kErrInUse = 214,
     kErrNoDatabase = 215,
+    kErrNoMemory = 217,
     kErrParameter = 220,
     kErrIndexNotOpen = 221,
     kErrCorruptIndex = 222,
@@ -275,6 +276,9 @@ void CloseAll();
 // one and renamed over it, so a failed create leaves an existing file exactly as it was.
 bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& fields);
 
+// The whole records that the file holds after its header, whatever the prolog claims; 0 when
+// the file cannot be asked.
+std::int64_t StoredRecords(const WorkArea& area);
 // Reads record n into area.record and unscrambles it; the current record becomes n.
 bool ReadRecord(WorkArea& area, std::int64_t n);
 // Reads record n into buffer (record length bytes) and unscrambles it; the position is kept.

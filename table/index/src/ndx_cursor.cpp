@@ -124,14 +124,27 @@ std::uint32_t NdxIndex::Impl::After(const std::uint8_t* key, std::uint32_t recNo
             return Enter();
     }
     ++cursor.pos;
-    return SettleForward() ? Enter() : 0;
+    if (!SettleForward()) return 0;
+    CheckStep(key, recNo, 1);
+    return Enter();
 }
 
 std::uint32_t NdxIndex::Impl::Before(const std::uint8_t* key, std::uint32_t recNo) {
     // Whether the entry is there or not, the previous one comes before the first entry
     // not below it; with no such entry it is the last one.
     if (!StandsOn(key, recNo) && !LowerBound(key, recNo)) return Last();
-    return SettleBackward() ? Enter() : 0;
+    if (!SettleBackward()) return 0;
+    CheckStep(key, recNo, -1);
+    return Enter();
+}
+
+// A step must move past (key, recNo) in its direction: nodes shared by several parents
+// would otherwise give the same entries again, as often as there are paths to them.
+void NdxIndex::Impl::CheckStep(const std::uint8_t* key, std::uint32_t recNo, int direction) const {
+    NodeView leaf(cursor.leaf.data(), layout);
+    int order =
+        ndx::Compare(leaf.Key(cursor.pos), leaf.RecNo(cursor.pos), key, recNo, layout.keyLength);
+    if (order * direction <= 0) Corrupt("keys out of order");
 }
 
 bool NdxIndex::Impl::LowerBound(const std::uint8_t* key, std::uint32_t recNo) {

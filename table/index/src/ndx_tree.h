@@ -82,6 +82,8 @@ struct NdxIndex::Impl {
     std::uint32_t After(const std::uint8_t* key, std::uint32_t recNo);
     std::uint32_t Before(const std::uint8_t* key, std::uint32_t recNo);
     bool StandsOn(const std::uint8_t* key, std::uint32_t recNo) const;
+    // Throws EIndexCorrupt unless the entry reached lies past (key, recNo) in the direction.
+    void CheckStep(const std::uint8_t* key, std::uint32_t recNo, int direction) const;
     bool LowerBound(const std::uint8_t* key, std::uint32_t recNo);
     void DescendLeft(std::uint32_t block);
     void DescendRight(std::uint32_t block);

@@ -68,8 +68,9 @@ class TagSocket {
     void SendLine(const std::string& text);
     // A line without its CR LF; empty when the peer closed before a line feed arrived.
     std::string ReadLine();
-    // Whether the last ReadLine ended with a line feed.
+    // Whether the last ReadLine ended with a line feed, and whether any byte of it came.
     bool LastLineComplete() const { return lastLineComplete_; }
+    bool LastLineStarted() const { return lastLineStarted_; }
     // Reads expected bytes (negative: until the peer closes), never past limit bytes in all.
     void ReadBody(TStream& stream, std::int64_t expected, std::int64_t limit);
     // Code 0 does nothing; otherwise reports the code's text through OnError and raises.
@@ -133,6 +134,7 @@ class TagSocket {
     int fd_ = -1;
     int (*closeSocket_)(int) = nullptr;
     bool lastLineComplete_ = false;
+    bool lastLineStarted_ = false;
     std::chrono::steady_clock::time_point lastPump_;
 };
 
