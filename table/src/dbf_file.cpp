@@ -265,57 +265,72 @@ int WriteReplacement(const std::string& fileName, const std::vector<std::uint8_t
 
 // ---- Create ------------------------------------------------------------------------------------
 
-bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& specs) {
-    ClearError();
-    const std::string definitionError = "Invalid dBASE field definition [CreateDBF]";
-    std::vector<FieldSpec> fields;
-    bool memo = false;
+namespace {
+
+const char* const kDefinitionError = "Invalid dBASE field definition [CreateDBF]";
+
+// The field as a new table stores it: the name without its blanks, cut to 10 characters and
+// in upper case, the type in upper case, the fixed lengths of D, L and M. False, reported,
+// for a field no table can hold; `memo` is set for a memo field.
+bool StoredField(const FieldSpec& in, const std::string& fileName, FieldSpec& f, bool& memo) {
+    // Name: trailing blanks off, at most 10 characters, leading blanks off, upper case.
+    std::string name = in.name;
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.size() > 10) name.resize(10);
+    name.erase(0, name.find_first_not_of(' ') == std::string::npos ? name.size()
+                                                                   : name.find_first_not_of(' '));
+    if (name.empty()) return Fail(kErrParameter, "Empty field name [CreateDbf(" + fileName + ")]");
+    f.name = detail::UpperCase(name);
+    f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(in.type)));
+    f.length = in.length;
+    f.decimals = in.decimals;
+    switch (f.type) {
+        case 'D':
+            f.length = 8;
+            break;
+        case 'L':
+            f.length = 1;
+            break;
+        case 'M':
+            f.length = 10;
+            memo = true;
+            break;
+        case 'C':
+        case 'F':
+        case 'N':
+            if (f.length <= 0 || f.length > 255) return Fail(kErrFieldType, kDefinitionError);
+            break;
+        default:
+            return Fail(kErrFieldType, kDefinitionError);
+    }
+    if (f.type != 'N' && f.type != 'F') f.decimals = 0;
+    if (f.decimals < 0 || f.decimals > 255) return Fail(kErrFieldType, kDefinitionError);
+    return true;
+}
+
+// The fields of a new table; false, reported, when one is invalid or the list does not fit
+// the header (and could not be read again: 1..255 fields, records of at most 65535 bytes).
+bool StoredFields(const std::vector<FieldSpec>& specs, const std::string& fileName,
+                  std::vector<FieldSpec>& fields, bool& memo) {
     long recordLength = 1;
     for (const FieldSpec& in : specs) {
         FieldSpec f;
-        // Name: trailing blanks off, at most 10 characters, leading blanks off, upper case.
-        std::string name = in.name;
-        while (!name.empty() && name.back() == ' ') name.pop_back();
-        if (name.size() > 10) name.resize(10);
-        name.erase(0, name.find_first_not_of(' ') == std::string::npos
-                          ? name.size()
-                          : name.find_first_not_of(' '));
-        if (name.empty())
-            return Fail(kErrParameter, "Empty field name [CreateDbf(" + fileName + ")]");
-        f.name = detail::UpperCase(name);
-        f.type = static_cast<char>(std::toupper(static_cast<unsigned char>(in.type)));
-        f.length = in.length;
-        f.decimals = in.decimals;
-        switch (f.type) {
-            case 'D':
-                f.length = 8;
-                break;
-            case 'L':
-                f.length = 1;
-                break;
-            case 'M':
-                f.length = 10;
-                memo = true;
-                break;
-            case 'C':
-            case 'F':
-            case 'N':
-                if (f.length <= 0 || f.length > 255) return Fail(kErrFieldType, definitionError);
-                break;
-            default:
-                return Fail(kErrFieldType, definitionError);
-        }
-        if (f.type != 'N' && f.type != 'F') f.decimals = 0;
-        if (f.decimals < 0 || f.decimals > 255) return Fail(kErrFieldType, definitionError);
+        if (!StoredField(in, fileName, f, memo)) return false;
         recordLength += f.length;
         fields.push_back(std::move(f));
     }
-    // The counts must fit the header's fields (and be readable again: 1..255 fields).
     if (fields.empty() || fields.size() > 255 || recordLength > 0xFFFF)
-        return Fail(kErrFieldType, definitionError);
+        return Fail(kErrFieldType, kDefinitionError);
+    return true;
+}
 
+// Prolog, field descriptors, terminator and end-of-file marker of a table without records,
+// dated today.
+std::vector<std::uint8_t> EmptyTableBytes(const std::vector<FieldSpec>& fields, bool memo) {
     const int n = static_cast<int>(fields.size());
     const int headerLength = 32 * n + 33;
+    int recordLength = 1;
+    for (const FieldSpec& f : fields) recordLength += f.length;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(headerLength) + 1, 0);
     bytes[static_cast<std::size_t>(32 + 32 * n)] = 0x0D;
     PutU16(&bytes[8], static_cast<std::uint32_t>(headerLength));
@@ -328,7 +343,6 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
         d[17] = static_cast<std::uint8_t>(fields[i].decimals);
     }
     bytes[0] = memo ? Config().memoVersion : 3;
-
     // Close table of a fresh file (count 0, write state 3): the date is stamped and the
     // end-of-file marker follows the header.
     WorkArea stamp;
@@ -337,35 +351,53 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
     detail::StampProlog(stamp);
     std::copy_n(stamp.prolog.begin(), 32, bytes.begin());
     bytes[static_cast<std::size_t>(headerLength)] = 0x1A;
+    return bytes;
+}
 
-    const std::string writeError = "Error writing " + fileName + ". [CreateDbf]";
-
-    // A table open in a work area of this process, or held by another opener, is not replaced.
-    struct stat st {};
-    bool exists = ::stat(fileName.c_str(), &st) == 0;
-    if (exists) {
-        for (int a = 1; a <= kMaxWorkAreas; ++a) {
-            WorkArea* w = Area(a);
-            if (w && w->device == static_cast<std::uint64_t>(st.st_dev) &&
-                w->inode == static_cast<std::uint64_t>(st.st_ino))
-                return Fail(kErrSharingViolation, writeError);
+// Holds an existing table file against other openers while it is replaced. A table open in a
+// work area of this process, or held by another opener, is not replaced: Error() is then the
+// engine's code, else 0.
+class ReplacementLock {
+  public:
+    explicit ReplacementLock(const std::string& fileName) {
+        const auto file = detail::IdentityOf(fileName);
+        if (!file) return;
+        if (detail::AreaOfTable(*file)) {
+            error_ = kErrSharingViolation;
+            return;
         }
+        fd_ = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) error_ = OsErrorCode(errno);
     }
-    int guard = exists ? ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-    if (guard >= 0 && ::flock(guard, LOCK_EX | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(guard);
-        return Fail(OsErrorCode(err), writeError);
+    ~ReplacementLock() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    auto release = [&] {
-        if (guard >= 0) ::close(guard);
-        guard = -1;
-    };
+    ReplacementLock(const ReplacementLock&) = delete;
+    ReplacementLock& operator=(const ReplacementLock&) = delete;
 
-    // Written beside the target and renamed over it: a failure leaves the old file untouched.
-    const int code = WriteReplacement(fileName, bytes);
-    release();
-    return code == 0 || Fail(code, writeError);
+    int Error() const { return error_; }
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+}  // namespace
+
+bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& specs) {
+    ClearError();
+    std::vector<FieldSpec> fields;
+    bool memo = false;
+    if (!StoredFields(specs, fileName, fields, memo)) return false;
+    const std::vector<std::uint8_t> bytes = EmptyTableBytes(fields, memo);
+    int code = 0;
+    {
+        ReplacementLock lock(fileName);
+        // Written beside the target and renamed over it: a failure leaves the old file
+        // untouched.
+        code = lock.Error() != 0 ? lock.Error() : WriteReplacement(fileName, bytes);
+    }
+    return code == 0 || Fail(code, "Error writing " + fileName + ". [CreateDbf]");
 }
 
 // ---- Open --------------------------------------------------------------------------------------

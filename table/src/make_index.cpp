@@ -1,6 +1,4 @@
 // INDEX ON: builds an index file over the table and makes it the controlling order.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <new>
 #include <string>
@@ -66,20 +64,18 @@ std::vector<KeyField> KeyFields(const WorkArea& area) {
 // An index file may belong to one open table only, and must not be a table itself: the
 // build would replace it.
 void CheckNotInUse(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) return;
-    auto device = static_cast<std::uint64_t>(st.st_dev);
-    auto inode = static_cast<std::uint64_t>(st.st_ino);
+    const auto file = detail::IdentityOf(fileName);
+    if (!file) return;
+    bool used = detail::AreaOfTable(*file) != nullptr;
     for (int a = 1; a <= kMaxWorkAreas; ++a) {
-        WorkArea* w = Area(a);
+        const WorkArea* w = Area(a);
         if (!w) continue;
-        bool used = w->device == device && w->inode == inode;
         for (const auto& index : w->indexes) {
             auto* ndx = dynamic_cast<const NdxOrder*>(index.get());
-            used = used || (ndx && ndx->IsFile(device, inode));
+            used = used || (ndx && ndx->IsFile(file->device, file->inode));
         }
-        if (used) throw EIndexError(kErrInUse, "File already in use: " + fileName);
     }
+    if (used) throw EIndexError(kErrInUse, "File already in use: " + fileName);
 }
 
 // Holds the table against other writers while the build reads it (shared mode).

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,16 @@ int FileErrorCode(int err, const std::string& fileName);
 void Scramble(ScramblerProc proc, WorkArea& area, std::uint8_t* buffer);
 // Today's date and the record count into the prolog copy (dBASE III or II layout).
 void StampProlog(WorkArea& area);
+// A file as the system knows it, whatever name leads to it.
+struct FileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+// The identity of an existing file; nothing when there is none.
+std::optional<FileId> IdentityOf(const std::string& fileName);
+// The work area whose table is that file, nullptr when no work area holds it.
+WorkArea* AreaOfTable(FileId file);
+
 // Forgets the read cache (after the file changed behind it).
 void DropCache(WorkArea& area);
 // Scrambles, writes and unscrambles a record buffer at record n; on failure the text is

@@ -111,23 +111,45 @@ void SetEof(WorkArea& area) {
 
 // ---- USE ---------------------------------------------------------------------------------------
 
-int Use(const std::string& command, bool autoFixRecCount) {
-    ClearError();
-    std::string rest = detail::Trim(command);
-    bool exclusive = false;
+std::optional<detail::FileId> detail::IdentityOf(const std::string& fileName) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+WorkArea* detail::AreaOfTable(FileId file) {
+    for (int a = 1; a <= kMaxWorkAreas; ++a) {
+        WorkArea* w = Area(a);
+        if (w && w->device == file.device && w->inode == file.inode) return w;
+    }
+    return nullptr;
+}
+
+namespace {
+
+// What USE is asked to open: "<file>[ EXCLUSIVE][ ALIAS <alias>]".
+struct UseCommand {
+    std::string fileName;
     std::string alias;
+    bool exclusive = false;
+};
+
+// The keywords, without regard to case, come off the end of the command, in any order.
+UseCommand ParseUseCommand(const std::string& command) {
+    UseCommand use;
+    std::string rest = detail::Trim(command);
     for (;;) {
         std::string upper = detail::UpperCase(rest);
         if (EndsWithWord(upper, " EXCLUSIVE")) {
-            exclusive = true;
+            use.exclusive = true;
             rest = detail::Trim(rest.substr(0, rest.size() - 10));
             continue;
         }
         auto at = upper.rfind(" ALIAS ");
-        if (alias.empty() && at != std::string::npos) {
+        if (use.alias.empty() && at != std::string::npos) {
             std::string word = detail::Trim(rest.substr(at + 7));
             if (!word.empty() && word.find(' ') == std::string::npos) {
-                alias = word;
+                use.alias = word;
                 rest = detail::Trim(rest.substr(0, at));
                 continue;
             }
@@ -136,51 +158,55 @@ int Use(const std::string& command, bool autoFixRecCount) {
     }
     // The file name keeps its case (file names are case-sensitive here); it gets ".dbf" when
     // its last component has no extension.
-    std::string fileName = rest;
-    std::string base = detail::BaseName(fileName);
-    if (!base.empty() && base.find('.') == std::string::npos) fileName += ".dbf";
-    if (alias.empty()) {
-        alias = detail::BaseName(fileName);
-        if (auto dot = alias.rfind('.'); dot != std::string::npos && dot > 0) alias.resize(dot);
+    use.fileName = rest;
+    std::string base = detail::BaseName(use.fileName);
+    if (!base.empty() && base.find('.') == std::string::npos) use.fileName += ".dbf";
+    // Without an alias, the file name without folder and extension.
+    if (use.alias.empty()) {
+        use.alias = detail::BaseName(use.fileName);
+        if (auto dot = use.alias.rfind('.'); dot != std::string::npos && dot > 0)
+            use.alias.resize(dot);
     }
-    alias = detail::UpperCase(alias);
-    if (alias.size() > static_cast<std::size_t>(kMaxAliasLength))
-        alias.resize(static_cast<std::size_t>(kMaxAliasLength));
+    use.alias = detail::UpperCase(use.alias);
+    if (use.alias.size() > static_cast<std::size_t>(kMaxAliasLength))
+        use.alias.resize(static_cast<std::size_t>(kMaxAliasLength));
+    return use;
+}
 
-    // The file must not be open in another work area.
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) == 0) {
-        for (int a = 1; a <= kMaxWorkAreas; ++a) {
-            WorkArea* w = Area(a);
-            if (!w || w->device != static_cast<std::uint64_t>(st.st_dev) ||
-                w->inode != static_cast<std::uint64_t>(st.st_ino))
-                continue;
-            if (w->exclusive || exclusive) {
-                Fail(kErrSharingViolation, "Failure to open " + fileName + " [USE/OpenDbf]");
-            } else {
-                Fail(kErrInUse, "File already in use: " + fileName + " [USE/OpenDbf]");
-            }
-            return 0;
-        }
-    }
-    int slot = 0;
-    for (int a = 1; a <= kMaxWorkAreas && slot == 0; ++a)
-        if (!Area(a)) slot = a;
-    if (slot == 0) {
-        Fail(kErrParameter, "No free workarea available [Select(0)]");
-        return 0;
-    }
-    for (int a = 1; a <= kMaxWorkAreas; ++a) {
-        if (Area(a) && Area(a)->alias == alias) {
-            Fail(kErrParameter, "Alias name " + alias + " already in use [USE/OpenDbf]");
-            return 0;
-        }
-    }
+// The file must not be open in another work area; reports it when it is.
+bool NotOpenYet(const UseCommand& use) {
+    const auto file = detail::IdentityOf(use.fileName);
+    const WorkArea* other = file ? detail::AreaOfTable(*file) : nullptr;
+    if (!other) return true;
+    if (other->exclusive || use.exclusive)
+        return Fail(kErrSharingViolation, "Failure to open " + use.fileName + " [USE/OpenDbf]");
+    return Fail(kErrInUse, "File already in use: " + use.fileName + " [USE/OpenDbf]");
+}
+
+// The lowest free work area; 0, reported, when all are taken.
+int FreeSlot() {
+    for (int a = 1; a <= kMaxWorkAreas; ++a)
+        if (!Area(a)) return a;
+    Fail(kErrParameter, "No free workarea available [Select(0)]");
+    return 0;
+}
+
+// An alias names one work area only; reports one already taken.
+bool AliasFree(const std::string& alias) {
+    for (int a = 1; a <= kMaxWorkAreas; ++a)
+        if (Area(a) && Area(a)->alias == alias)
+            return Fail(kErrParameter, "Alias name " + alias + " already in use [USE/OpenDbf]");
+    return true;
+}
+
+// Opens the table into the slot, which becomes current, positioned on the first record (at
+// end of file with a blank image when empty).
+bool OpenInSlot(int slot, const UseCommand& use, bool autoFixRecCount) {
     auto area = std::make_unique<WorkArea>();
     area->number = slot;
-    area->fileName = fileName;
-    area->alias = alias;
-    if (!OpenTable(*area, exclusive, autoFixRecCount)) return 0;
+    area->fileName = use.fileName;
+    area->alias = use.alias;
+    if (!OpenTable(*area, use.exclusive, autoFixRecCount)) return false;
     WorkArea& a = *area;
     E().areas[static_cast<std::size_t>(slot)] = std::move(area);
     Select(slot);
@@ -188,7 +214,18 @@ int Use(const std::string& command, bool autoFixRecCount) {
         SetNothing(a);
     else
         GoTopCmd(a);
-    return slot;
+    return true;
+}
+
+}  // namespace
+
+int Use(const std::string& command, bool autoFixRecCount) {
+    ClearError();
+    const UseCommand use = ParseUseCommand(command);
+    if (!NotOpenYet(use)) return 0;
+    const int slot = FreeSlot();
+    if (slot == 0 || !AliasFree(use.alias)) return 0;
+    return OpenInSlot(slot, use, autoFixRecCount) ? slot : 0;
 }
 
 bool CloseArea(int n) {
