@@ -49,15 +49,42 @@ int FileReplacement::ReleaseFd() {
     return std::exchange(fd_, -1);
 }
 
+namespace {
+
+// 0, or the errno of the failure to flush the named file or folder to the disk.
+int SyncByName(const std::string& name, int flags) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// The folder that holds the name: a rename is lasting only once the folder is on the disk.
+std::string FolderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+}  // namespace
+
 int FileReplacement::Commit() {
     if (error_ != 0) return error_;
     if (fd_ >= 0) {
         // fsync flushes the file whichever descriptor wrote it.
         if (::fsync(fd_) != 0) error_ = errno;
         if (::close(std::exchange(fd_, -1)) != 0 && error_ == 0) error_ = errno;
+    } else {
+        // The descriptor went to the caller, who may not have flushed it.
+        error_ = SyncByName(tempName_, 0);
     }
     if (error_ == 0 && std::rename(tempName_.c_str(), target_.c_str()) != 0) error_ = errno;
-    committed_ = error_ == 0;
+    if (error_ != 0) return error_;
+    committed_ = true;
+    const int folder = SyncByName(FolderOf(target_), O_DIRECTORY);
+    // Some file systems cannot flush a folder; there the rename is as lasting as it gets.
+    if (folder != EINVAL) error_ = folder;
     return error_;
 }
 
