@@ -1,11 +1,31 @@
 #include "kf/script_merge.h"
 
+#include <optional>
+
 namespace kf {
 namespace {
 
 constexpr std::string_view kUserTag = "<username>";
 constexpr std::string_view kPassTag = "<password>";
 constexpr std::string_view kMarker = "###";
+
+struct Marker {
+    std::size_t line;
+    std::size_t at;
+};
+
+// The first line holding the marker, and where in it.
+std::optional<Marker> FindMarker(const TextLines& page) {
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const std::size_t m = page[i].find(kMarker);
+        if (m != std::string::npos) return Marker{i, m};
+    }
+    return std::nullopt;
+}
+
+std::string CodeAt(const TextLines& page, const Marker& marker) {
+    return page[marker.line].substr(marker.at + kMarker.size(), kVersionCodeLength);
+}
 
 }  // namespace
 
@@ -56,20 +76,22 @@ std::string SubstituteLine(const std::string& line, const std::string& user,
 }
 
 std::string MergeScript(TextLines& page, const TextLines& script) {
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        const std::size_t m = page[i].find(kMarker);
-        if (m == std::string::npos) continue;
-        const std::string after = page[i].substr(m + kMarker.size());
-        const std::string version = after.substr(0, kVersionCodeLength);
-        const std::string tail =
-            after.size() > kVersionCodeLength ? after.substr(kVersionCodeLength) : "";
-        page[i].resize(m);
-        auto at = page.begin() + static_cast<std::ptrdiff_t>(i + 1);
-        at = page.insert(at, tail);
-        page.insert(at, script.begin(), script.end());
-        return version;
-    }
-    return {};
+    const std::optional<Marker> marker = FindMarker(page);
+    if (!marker) return {};
+    const std::string version = CodeAt(page, *marker);
+    std::string& line = page[marker->line];
+    const std::size_t tailAt = marker->at + kMarker.size() + version.size();
+    const std::string tail = line.substr(tailAt);
+    line.resize(marker->at);
+    auto at = page.begin() + static_cast<std::ptrdiff_t>(marker->line + 1);
+    at = page.insert(at, tail);
+    page.insert(at, script.begin(), script.end());
+    return version;
+}
+
+std::string TemplateVersionCode(const TextLines& page) {
+    const std::optional<Marker> marker = FindMarker(page);
+    return marker ? CodeAt(page, *marker) : std::string();
 }
 
 }  // namespace kf

@@ -1,6 +1,8 @@
 #include "kf/update_check.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "kf/file_copy.h"
@@ -25,36 +27,47 @@ constexpr std::int64_t kMaxSignature = 4096;
 
 // An archive the program can start and connect with: it lists, holds only plain file names
 // that are none of the program's own, holds the template, and every entry expands, within a
-// sane size, with a right checksum.
-bool UsableArchive(TCompress& compress, const std::string& file) {
+// sane size, with a right checksum. Gives the template's version code, read as a connection
+// reads it; nullopt for an unusable archive.
+std::optional<std::string> ScriptSetCode(TCompress& compress, const std::string& file) {
     TEntryList entries;
     compress.ListArchive(file, entries);
     std::int64_t contents = 0;
     for (const auto& entry : entries) {
-        if (!IsScriptSetEntryName(entry.text)) return false;
+        if (!IsScriptSetEntryName(entry.text)) return std::nullopt;
         contents += entry.info ? std::max<std::int32_t>(entry.info->ExpandedSize, 0) : 0;
     }
-    if (contents > kMaxArchiveContents) return false;
+    if (contents > kMaxArchiveContents) return std::nullopt;
     const std::string templ = DESencripta(kStoredTemplateEntry);
-    bool hasTemplate = false;
+    std::optional<std::string> code;
     for (const auto& entry : entries) {
         TMemoryStream data;
         compress.ExpandEntryToStream(file, data, entry.text);
-        hasTemplate = hasTemplate || entry.text == templ;
+        if (!code && entry.text == templ) code = TemplateVersionCode(SplitLines(data.Text()));
     }
-    return hasTemplate;
+    return code;
+}
+
+// The version text is not signed: only the archive's own code, the one announced and newer
+// than the installed one, keeps an old signed archive from being put back. An installed
+// template without a code takes any.
+bool Acceptable(const std::string& code, const std::string& announced,
+                const std::string& installed) {
+    return code == announced && (installed.empty() || code > installed);
 }
 
 // The downloaded archive replaces "data.idx", keeping its permissions, only once it is
-// complete and usable.
-bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes) {
+// complete, usable and of the announced, newer version.
+bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes,
+                    const std::string& announced, const std::string& installed) {
     FileReplacement archive(kArchiveFileName);
     if (archive.Error() != 0) throw EFCreateError(kArchiveFileName);
     {
         TFileStream file(archive.TempName(), FileMode::Create);
         file.WriteAll(bytes.data(), bytes.size());
     }
-    if (!UsableArchive(compress, archive.TempName())) return false;
+    const std::optional<std::string> code = ScriptSetCode(compress, archive.TempName());
+    if (!code || !Acceptable(*code, announced, installed)) return false;
     if (archive.Commit() != 0) throw EFCreateError(kArchiveFileName);
     return true;
 }
@@ -66,17 +79,19 @@ TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& bas
                               const TFetch& fetch) {
     const TextLines reply =
         SplitLines(fetch(UpdateAddress(kStoredVersionURL, base), kMaxVersionText).Text());
+    const std::string announced = reply.empty() ? std::string() : reply.front();
     if (!reply.empty()) {
-        if (reply.front() == state.VersionCode) return TUpdateOutcome::Current;
+        if (announced == state.VersionCode) return TUpdateOutcome::Current;
         // Any other length is an error text, not a version code.
-        if (reply.front().size() != kVersionCodeLength) return TUpdateOutcome::NoAnswer;
+        if (announced.size() != kVersionCodeLength) return TUpdateOutcome::NoAnswer;
     }
     const std::string archiveURL = UpdateAddress(kStoredArchiveURL, base);
     const std::vector<std::uint8_t> archive = fetch(archiveURL, kMaxArchiveContents).Bytes();
     const std::string signature = fetch(SignatureAddress(archiveURL), kMaxSignature).Text();
     if (!key) return TUpdateOutcome::NoAnswer;
     key->Verify(archive, signature);
-    if (!InstallArchive(compress, archive)) return TUpdateOutcome::NoAnswer;
+    if (!InstallArchive(compress, archive, announced, state.VersionCode))
+        return TUpdateOutcome::NoAnswer;
     return TUpdateOutcome::Installed;
 }
 

@@ -53,5 +53,22 @@ TEST(MergeScriptTest, NoMarkerLeavesTemplate) {
     EXPECT_EQ(page, (TextLines{"<html>", "</html>"}));
 }
 
+TEST(MergeScriptTest, TheVersionCodeAloneIsTheOneTheMergeGives) {
+    const TextLines pages[] = {
+        {"<html>", "abc###V01def", "<p>###X99</p>", "</html>"},
+        {"###V1"},
+        {"a###"},
+        {"#", "##", "####1234"},
+        {"<html>", "</html>"},
+        {},
+    };
+    for (const TextLines& page : pages) {
+        TextLines merged = page;
+        const TextLines kept = page;
+        EXPECT_EQ(TemplateVersionCode(page), MergeScript(merged, {"s"}));
+        EXPECT_EQ(page, kept);
+    }
+}
+
 }  // namespace
 }  // namespace kf

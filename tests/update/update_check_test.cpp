@@ -251,6 +251,51 @@ TEST_F(UpdateTest, OnlyAnArchiveSignedByTheTrustedKeyIsPutInPlace) {
     }
 }
 
+TEST_F(UpdateTest, OnlyTheAnnouncedVersionIsPutInPlaceAndOnlyWhenNewer) {
+    struct Case {
+        std::string name;
+        std::string installed;  // the code of the installed template
+        std::string announced;  // the first line of the version text
+        std::string offered;    // the code of the signed archive on offer
+        bool taken;
+    };
+    const Case cases[] = {
+        {"newer, as announced", "005", "006", "006", true},
+        {"older, as announced", "005", "003", "003", false},
+        {"the installed one, announced as newer", "005", "006", "005", false},
+        {"older, announced as newer", "005", "006", "003", false},
+        {"newer, but not the one announced", "005", "006", "007", false},
+        {"without a code, announced as newer", "005", "006", "", false},
+        {"010 after 009", "009", "010", "010", true},
+        {"00a after 009", "009", "00a", "00a", true},
+        {"009 before 00a", "00a", "009", "009", false},
+        {"none installed: any announced one", "", "003", "003", true},
+        {"none installed, not the one announced", "", "003", "004", false},
+    };
+    const std::string backup = "the backup of an earlier update";
+    const std::string stale = DaysAgo(31);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string installed = ScriptSet(Template(c.installed));
+        const std::string offered = ScriptSet(Template(c.offered));
+        server_.Publish("vers.txt", c.announced + "\r\n");
+        PublishSigned(offered);
+        WriteFileBytes(program_.path() / "data.idx", installed);
+        WriteFileBytes(program_.path() / "data.old", backup);
+        SetLastAct(stale);
+        server_.ClearRequests();
+        ASSERT_TRUE(Start());
+        Connect();
+        ASSERT_EQ(form_->State.VersionCode, c.installed);
+        EXPECT_EQ(server_.Requests(), kAll);
+        EXPECT_TRUE(ProgramFile("data.idx") == (c.taken ? offered : installed));
+        EXPECT_TRUE(ProgramFile("data.old") == (c.taken ? ProgramFile("data.dbf") : backup));
+        EXPECT_EQ(LastAct(), c.taken ? DateLib::Format(Today()) : stale);
+        EXPECT_EQ(StrayFiles(), Paths{});
+        Stop();
+    }
+}
+
 TEST_F(UpdateTest, TheTrustedKeyIsTheMakersUnlessTheEnvironmentGivesOne) {
     const std::string fresh = ScriptSet(Template("002"));
     server_.Publish("vers.txt", "002\r\n");
@@ -296,6 +341,19 @@ TEST_F(UpdateTest, TheServerToolPublishesASignedScriptSet) {
     Connect();
     EXPECT_EQ(form_->State.VersionCode, "002");
     EXPECT_EQ(server_.Requests(), Paths{});
+    Stop();
+
+    // The same key's older set, offered again, is not put back.
+    const std::string installed = ProgramFile("data.idx");
+    const std::string backup = ProgramFile("data.old");
+    ASSERT_TRUE(server_.Make("001", key_.SecretKeyFile()));
+    SetLastAct("01/01/2000");
+    server_.ClearRequests();
+    StartAndConnect();
+    EXPECT_EQ(server_.Requests(), kAll);
+    EXPECT_TRUE(ProgramFile("data.idx") == installed);
+    EXPECT_TRUE(ProgramFile("data.old") == backup);
+    EXPECT_EQ(LastAct(), "01/01/2000");
 }
 
 TEST_F(UpdateTest, AnArchivePlacedByOtherMeansCannotOverwriteTheProgramsOwnFiles) {

@@ -6,7 +6,8 @@
       lays out FOLDER as the update server publishes it: "vers.txt", whose first line is the
       version code, "data.idx", the script set archived by kfarc with that version code in
       the template's marker line, and with --sign its signature "data.idx.minisig", made by
-      the minisign tool with that secret key (the program takes no unsigned script set)
+      the minisign tool with that secret key (the program takes no unsigned script set, and
+      none whose code does not sort after the installed set's: codes must increase)
   update_server.py serve FOLDER [--port N] [--port-file FILE] [--log FILE]
       serves FOLDER over HTTP on 127.0.0.1; with --port 0 (the default) any free port is
       taken; the port is written to FILE once the server listens; the path of every request

@@ -26,4 +26,7 @@ std::string SubstituteLine(const std::string& line, const std::string& user,
 // when no line holds the marker.
 std::string MergeScript(TextLines& page, const TextLines& script);
 
+// The version code MergeScript would give for this template, leaving it as it is.
+std::string TemplateVersionCode(const TextLines& page);
+
 }  // namespace kf

@@ -20,7 +20,7 @@ namespace kf {
 using TFetch = std::function<TMemoryStream&(const std::string& url, std::int64_t limit)>;
 
 enum class TUpdateOutcome {
-    NoAnswer,   // an error text, an unsigned or unusable archive: nothing changed
+    NoAnswer,   // an error text, an unsigned, unusable or not newer archive: nothing changed
     Current,    // the server's version code is the state's
     Installed,  // a new, signed, usable archive replaced "data.idx"
 };
@@ -28,7 +28,8 @@ enum class TUpdateOutcome {
 // Asks the update server (the shipped addresses, or those under `base`) for the newest
 // version code. When it is another three-character code, fetches the archive and its
 // signature and puts the archive in place of "data.idx", keeping its permissions, when `key`
-// signed it and it is usable. Throws on failures.
+// signed it, it is usable and its template carries the announced code, which must sort after
+// the state's (ordinal; a state without a code takes any). Throws on failures.
 TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& base,
                               const std::optional<MinisignKey>& key, TCompress& compress,
                               const TFetch& fetch);
