@@ -7,9 +7,9 @@
 namespace kf {
 
 // New contents for a file, written beside it under a temporary name and renamed over it whole
-// by Commit: until then, and after any failure to get there, the file stays exactly as it was.
-// Without a Commit the new file is removed. Failures are errno values, so that each caller reports
-// them in its own way (the table engine has no exceptions).
+// by Commit: until the rename, and after any failure before it, the file stays exactly as it
+// was. Without a Commit the new file is removed. Failures are errno values, so that each
+// caller reports them in its own way (the table engine has no exceptions).
 class FileReplacement {
   public:
     // The new file keeps the target's permissions; without a target it gets those of any
@@ -28,8 +28,9 @@ class FileReplacement {
     int Fd() const { return fd_; }
     // Hands the descriptor to the caller, who closes it; Commit still renames the file.
     int ReleaseFd();
-    // Flushes the new file to the disk and closes it (when still held here), renames it over
-    // the target and flushes the target's folder, so that the rename outlasts a power cut.
+    // Flushes the new file to the disk (also when its descriptor was released) and closes it
+    // when still held here, renames it over the target and flushes the target's folder, so
+    // that the rename outlasts a power cut.
     // Returns 0 or the errno of the failure. After a failure before the rename the new file
     // is removed with this object; a failure to flush the folder is reported with the new
     // contents already in place.
