@@ -17,11 +17,12 @@
 #include "kf/plain_text.h"
 #include "kf/service_days.h"
 #include "kf/shell.h"
+#include "kf/storable_text.h"
 #include "kf/toolbar_button.h"
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
 #include "kf/window_style.h"
-#include "kf/windows1252_edit.h"
+#include "kf/windows1252.h"
 
 namespace kf {
 namespace {
@@ -90,8 +91,9 @@ void Tfedit::CreateControls() {
 
     pass = new QLineEdit(this);
     pass->setGeometry(330, 7, 104, 21);
-    pass->setMaxLength(20);
-    KeepToWindows1252(pass);
+    // The length is checked at Set, on the password without the blanks around it: a pasted
+    // passphrase is never cut.
+    KeepStorable(pass, kAnyWidth);
     SetHelpContext(pass, 12);
 
     Setb = new QPushButton("&Set", this);
@@ -217,10 +219,16 @@ void Tfedit::EditScript() {
     if (ValidScript(table_, file)) OpenInTextEditor(file);
 }
 
+// A password the field pw cannot hold is refused with a message; the box keeps it.
 void Tfedit::SetbClick() {
-    const std::optional<std::string> typed = StorableText(pass->text());
+    const std::optional<std::string> typed = StorableText(pass->text(), kAnyWidth);
     if (!typed) return;
-    state_.AccessPassword = TrimControl(*typed);
+    const std::optional<TTzField> pw = table_.FieldNamed("pw");
+    const std::size_t width = pw ? static_cast<std::size_t>(pw->length) : kAnyWidth;
+    const std::optional<std::string> password =
+        StorableText(FromWindows1252(TrimControl(*typed)), width);
+    if (!password) return;
+    state_.AccessPassword = *password;
     state_.AcceptedPassword = state_.AccessPassword;
 }
 

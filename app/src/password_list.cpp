@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "kf/csv.h"
+#include "kf/field_text.h"
 #include "kf/plain_text.h"
 #include "kf/windows1252.h"
 
@@ -81,13 +82,13 @@ std::string TableText(const std::string& utf8, const std::string& what, std::siz
                       Value kind) {
     std::string bytes;
     try {
-        bytes = ToWindows1252(FromUtf8(utf8, what));
+        bytes = FieldBytes(FromUtf8(utf8, what), width);
     } catch (const ECharacterNotInCodePage& e) {
         throw ERowLeftOut(what + " has " + CharacterName(e.Character()) +
                           ", which Windows-1252 cannot hold");
+    } catch (const ETextTooLong& e) {
+        throw ERowLeftOut(what + " longer than " + std::to_string(e.Width()) + " characters");
     }
-    if (bytes.size() > width)
-        throw ERowLeftOut(what + " longer than " + std::to_string(width) + " characters");
     if (kind == Value::Credential && TrimControl(bytes) != bytes)
         throw ERowLeftOut(what + " begins or ends with a blank");
     if (std::any_of(bytes.begin(), bytes.end(), [kind](char c) { return IsControl(c, kind); }))

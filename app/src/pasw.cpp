@@ -51,7 +51,8 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
 bool Authorize(TProgramState& state, QWidget* parent) {
     if (state.AccessPassword.empty() || state.AcceptedPassword == state.AccessPassword) return true;
     TPasswordDlg dialog(parent);
-    // Compared as typed: a character the table cannot hold never matches.
+    // Compared as typed, never cut: a character the table cannot hold, or a text longer than
+    // the stored password can be, never matches.
     const bool accepted = dialog.exec() == QDialog::Accepted &&
                           dialog.Password->text() == FromWindows1252(state.AccessPassword);
     if (accepted) state.AcceptedPassword = state.AccessPassword;

@@ -113,17 +113,21 @@ class BrowserTest : public AppFixture {
     std::string record_;
 };
 
+// The connection page is Windows-1252, but the scripts' forms post UTF-8, as the sites
+// expect: "\u20AC" leaves the browser as %E2%82%AC, not as the page's byte %80.
 TEST_F(BrowserTest, DemoServiceReceivesTheAccountThroughTheDefaultBrowser) {
     struct Login {
         std::string user, pass;          // as the table holds them, in Windows-1252
-        std::string sentUser, sentPass;  // as the service receives them, in UTF-8
+        std::string sentUser, sentPass;  // as the service decodes them, from UTF-8
+        std::string body;                // as the browser posts them
     };
-    const Login logins[] = {{"demo", "demo", "demo", "demo"},
-                            {"a\"&<b>'", "p\"&<q", "a\"&<b>'", "p\"&<q"},
-                            {"eur\x80",
-                             "\x80"
-                             "5\xE9\x99",
-                             "eur\u20AC", "\u20AC5\u00E9\u2122"}};
+    const Login logins[] = {
+        {"demo", "demo", "demo", "demo", "user=demo&pass=demo"},
+        {"a\"&<b>'", "p\"&<q", "a\"&<b>'", "p\"&<q", "user=a%22%26%3Cb%3E%27&pass=p%22%26%3Cq"},
+        {"eur\x80",
+         "\x80"
+         "5\xE9\x99",
+         "eur\u20AC", "\u20AC5\u00E9\u2122", "user=eur%E2%82%AC&pass=%E2%82%AC5%C3%A9%E2%84%A2"}};
     std::vector<Account> accounts;
     for (const Login& login : logins)
         accounts.push_back({login.user, login.pass, "demo", "", "", "", ""});
@@ -137,6 +141,7 @@ TEST_F(BrowserTest, DemoServiceReceivesTheAccountThroughTheDefaultBrowser) {
         ASSERT_EQ(received.size(), i + 1) << "the browser posted nothing";
         EXPECT_EQ(received[i]["user"].toString().toStdString(), logins[i].sentUser);
         EXPECT_EQ(received[i]["pass"].toString().toStdString(), logins[i].sentPass);
+        EXPECT_EQ(received[i]["body"].toString().toStdString(), logins[i].body);
         desktop_.EndBrowser();
     }
 }

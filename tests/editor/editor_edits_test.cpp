@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -226,6 +228,54 @@ TEST_F(EditorEditsTest, NothingTypedIsStoredOtherThanItWasTyped) {
               "5");
     EXPECT_EQ(stored[0].account.notes, kJoe.notes);
     EXPECT_EQ(stored[0].account.date, kJoe.date);
+}
+
+// Pasted into a cell or the Notes box, a text longer than its field is refused whole with a
+// message naming the limit, as import refuses such a row; one that fits is stored whole.
+TEST_F(EditorEditsTest, PastedTextLongerThanItsFieldIsRefusedNotCut) {
+    struct Case {
+        const char* name;
+        int column;  // of the grid, or -1 for the Notes box
+        int width;
+        std::function<std::string(const Account&)> field;
+    };
+    const Case cases[] = {
+        {"user name", 0, 30, [](const Account& a) { return a.username; }},
+        {"password", 1, 20, [](const Account& a) { return a.password; }},
+        {"days", 4, 3, [](const Account& a) { return a.days; }},
+        {"notes", -1, 200, [](const Account& a) { return a.notes; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(program_.file("data.dbf"));
+        boxes_.clear();
+        Tfedit& e = Open({kJoe});
+        // Pastes over the whole text of the cell or box; says what it then shows.
+        const auto paste = [&](const QString& text) {
+            QLineEdit* box = e.TzEdit1;
+            if (c.column >= 0) {
+                ClickCell(0, c.column);
+                if (!CellEditor()) QTest::keyClick(&Grid(), Qt::Key_F2);
+                box = CellEditor();
+            }
+            box->setFocus();
+            box->selectAll();
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+            return box->text().toStdString();
+        };
+        const QString full(c.width, QChar('w'));
+        EXPECT_EQ(paste(full + "+"), c.field(kJoe)) << "nothing of it is taken";
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text, "The text has " + std::to_string(c.width + 1) +
+                                      " characters and cannot be stored. Please use at most " +
+                                      std::to_string(c.width) + " characters here.");
+        EXPECT_EQ(paste(full), full.toStdString());
+        const auto stored = CloseAndReadBack();
+        ASSERT_EQ(stored.size(), 1u);
+        EXPECT_EQ(c.field(stored[0].account), full.toStdString());
+    }
 }
 
 }  // namespace

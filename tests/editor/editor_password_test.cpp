@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPushButton>
 
 #include "editor_fixture.h"
@@ -78,6 +80,47 @@ TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
         dlg.OKBtn->click();
     });
     EXPECT_TRUE(form_->autorizacion());
+}
+
+// A passphrase longer than the 20 characters of pw is refused at Set, never cut: the box keeps
+// it, the old password stays, and the password dialog, which compares exactly what is typed,
+// never takes a cut-off copy of it.
+TEST_F(EditorPasswordTest, APasswordLongerThanTheFieldIsRefusedAtSetNotCut) {
+    Tfedit& e = Open({{"joe", "", "demo", "", "", "", "old"}});
+    const QString passphrase = "correct horse battery!";  // 22 characters
+    e.pass->setFocus();
+    e.pass->selectAll();
+    QGuiApplication::clipboard()->setText(passphrase);
+    QTest::keyClick(e.pass, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(e.pass->text(), passphrase);
+    e.Setb->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "The text has 22 characters and cannot be stored. Please use at most 20 characters "
+              "here.");
+    EXPECT_EQ(e.pass->text(), passphrase) << "the box keeps it";
+    EXPECT_EQ(form_->State.AccessPassword, "old");
+    EXPECT_EQ(form_->State.AcceptedPassword, "");
+
+    // Twenty characters fit; the blanks around them are not part of the password.
+    e.pass->selectAll();
+    QTest::keyClicks(e.pass, "  correct horse batter  ");
+    e.Setb->click();
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(form_->State.AccessPassword, "correct horse batter");
+    EXPECT_EQ(CloseAndReadBack()[0].account.pw, "correct horse batter");
+
+    for (const QString& typed : {passphrase, QString("correct horse batter")}) {
+        SCOPED_TRACE(typed.toStdString());
+        form_.reset();
+        dmod_.reset();
+        ASSERT_TRUE(Start());
+        AnswerNextDialog<TPasswordDlg>([typed](TPasswordDlg& dlg) {
+            QTest::keyClicks(dlg.Password, typed);
+            dlg.OKBtn->click();
+        });
+        EXPECT_EQ(form_->autorizacion(), typed != passphrase);
+    }
 }
 
 // Answers every modal window the main window opens: the password dialog with a text, the

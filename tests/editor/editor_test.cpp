@@ -63,7 +63,6 @@ TEST_F(EditorTest, ControlsAtTheirPlaces) {
     EXPECT_EQ(e.Label1->pos(), QPoint(278, 12));
     EXPECT_EQ(e.TzEdit1Caption->text(), "Notes");
     EXPECT_EQ(e.TzEdit1Caption->pos(), QPoint(10, 38));
-    EXPECT_EQ(e.pass->maxLength(), 20);
     EXPECT_EQ(e.Setb->text(), "&Set");
     EXPECT_FALSE(e.TzEdit1->isReadOnly());
     EXPECT_TRUE(e.TzGrid1->Editing());

@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include "kf/message_box.h"
@@ -16,7 +18,6 @@ TEST_F(TzEditTest, ShowsTheCurrentRecordsField) {
     edit.setReadOnly(true);
     edit.SetDataSource(&table_, "notes");
     EXPECT_EQ(edit.text(), "first");
-    EXPECT_EQ(edit.maxLength(), 200);
     table_.Go(2);
     EXPECT_EQ(edit.text(), "second");
     table_.SetCField("notes", "changed");
@@ -75,6 +76,43 @@ TEST_F(TzEditTest, NotesHoldWindows1252TextAndRefuseOtherCharacters) {
     EXPECT_EQ(table_.GetCField("notes").substr(0, 4),
               "\x80"
               "5  ");
+    SetMessageBoxHandler(nullptr);
+}
+
+// Notes hold 200 characters: a longer paste is refused whole with a message, never cut, and
+// the record keeps its note.
+TEST_F(TzEditTest, NotesLongerThanTheFieldAreRefusedNotCut) {
+    std::vector<std::string> boxes;
+    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return MsgResult::Ok;
+    });
+    Open({{"a", "", "kept"}});
+    TTzEdit edit;
+    edit.SetDataSource(&table_, "notes");
+    edit.show();
+    edit.setFocus();
+    edit.selectAll();
+    const QString full(200, QChar('n'));
+    QGuiApplication::clipboard()->setText(full + "!");
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), "kept");
+    EXPECT_EQ(table_.GetCField("notes").substr(0, 5), "kept ") << "the record image too";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes, std::vector<std::string>{"The text has 201 characters and cannot be stored. "
+                                              "Please use at most 200 characters here."});
+
+    edit.setCursorPosition(0);
+    QGuiApplication::clipboard()->setText(full.left(196));
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit.text(), full.left(196) + "kept");
+    QTest::keyClicks(&edit, "n");
+    EXPECT_EQ(edit.text(), full.left(196) + "kept");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.size(), 2u);
+    QTest::keyClick(&edit, Qt::Key_Return);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("notes"), (full.left(196) + "kept").toStdString());
     SetMessageBoxHandler(nullptr);
 }
 

@@ -1,3 +1,5 @@
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -181,6 +183,55 @@ TEST_F(TzGridTest, CellsHoldWindows1252TextAndRefuseOtherCharacters) {
     QTest::keyClick(editor, Qt::Key_Return);
     table_.GoTop();
     EXPECT_EQ(table_.GetCField("username").substr(0, 3), "ok ");
+}
+
+// A text longer than its field is refused whole, pasted or typed, with a message that names
+// the limit: the cell keeps what it had, and stays open while it holds too much.
+TEST_F(TzGridTest, TextLongerThanItsFieldIsRefusedNotCut) {
+    const auto refusal = [](int length) {
+        return "The text has " + std::to_string(length) +
+               " characters and cannot be stored. Please use at most 30 characters here.";
+    };
+    Open({{"a", "svc", ""}});
+    Show(true);
+    grid_.setFocus();
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    const QString full(30, QChar('x'));
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(full + "yz");
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), "a") << "the paste is taken back whole";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_, std::vector<std::string>{refusal(32)});
+
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(full);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), full);
+    QTest::keyClicks(editor, "y");
+    EXPECT_EQ(editor->text(), full) << "a key past the limit is taken back";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_.back(), refusal(31));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_EQ(Editor(), nullptr);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username"), full.toStdString());
+
+    // However it got into the cell, it is not stored.
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(full + "y");
+    QTest::keyClick(editor, Qt::Key_Down);
+    EXPECT_EQ(Editor(), editor) << "the cell stays open";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.back(), refusal(31));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username"), full.toStdString());
 }
 
 TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {

@@ -3,7 +3,8 @@
 
 GET /        the login form (fields "user" and "pass", posted to /login)
 POST /login  greets the user on a right login; every login received is appended to the
-             record file, one JSON object per line, when one is given
+             record file, one JSON object per line ("user", "pass" and the posted "body"),
+             when one is given
 """
 import argparse
 import html
@@ -53,33 +54,27 @@ class Handler(BaseHTTPRequestHandler):
             self.send_page(404, page("Not found", "Not found"))
             return
         length = int(self.headers.get("Content-Length", "0"))
-        raw = self.rfile.read(length)
-        text = raw.decode("ascii", "replace")
-        fields = self.form_fields(text)
+        body = self.rfile.read(length).decode("ascii", "replace")
+        fields = self.form_fields(body)
         user = fields.get("user", [""])[0]
         password = fields.get("pass", [""])[0]
-        self.remember(user, password)
+        self.remember(user, password, body)
         if self.accounts.get(user) == password:
             self.send_page(200, page("Welcome", "Hello, %s!" % html.escape(user)))
         else:
             self.send_page(403, page("Login failed", "Wrong user name or password."))
 
     @staticmethod
-    def form_fields(text):
-        """Browsers post in the page's encoding: UTF-8, or Windows-1252 for the connection
-        page; Latin-1 takes the five bytes Windows-1252 leaves unassigned."""
-        for encoding in ("utf-8", "cp1252", "latin-1"):
-            try:
-                return parse_qs(text, keep_blank_values=True, encoding=encoding, errors="strict")
-            except UnicodeDecodeError:
-                pass
-        return {}
+    def form_fields(body):
+        """Decoded as UTF-8, as nearly every site does today: a form posted in another
+        character set arrives with U+FFFD for every byte that is not UTF-8, and fails."""
+        return parse_qs(body, keep_blank_values=True, encoding="utf-8", errors="replace")
 
-    def remember(self, user, password):
+    def remember(self, user, password, body):
         if not self.record:
             return
         with self.lock, open(self.record, "a", encoding="utf-8") as out:
-            out.write(json.dumps({"user": user, "pass": password}) + "\n")
+            out.write(json.dumps({"user": user, "pass": password, "body": body}) + "\n")
 
     def log_message(self, format, *args):
         pass

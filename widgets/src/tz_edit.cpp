@@ -1,12 +1,11 @@
 #include "kf/tz_edit.h"
 
+#include "kf/storable_text.h"
 #include "kf/windows1252.h"
-#include "kf/windows1252_edit.h"
 
 namespace kf {
 
-TTzEdit::TTzEdit(QWidget* parent) : QLineEdit(parent) {
-    KeepToWindows1252(this);
+TTzEdit::TTzEdit(QWidget* parent) : QLineEdit(parent), storable_(KeepStorable(this, kAnyWidth)) {
     QObject::connect(this, &QLineEdit::textEdited, this, [this] { StoreText(); });
     QObject::connect(this, &QLineEdit::editingFinished, this, [this] { Post(); });
 }
@@ -38,7 +37,7 @@ void TTzEdit::ShowField() {
     if (showing_) return;
     std::string text;
     if (const std::optional<TTzField> field = table_ ? table_->FieldNamed(field_) : std::nullopt) {
-        setMaxLength(field->length);
+        storable_->SetWidth(static_cast<std::size_t>(field->length));
         text = table_->GetCField(field_);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -50,7 +49,7 @@ void TTzEdit::ShowField() {
 // The record image follows the typing; showing it again would move the cursor.
 void TTzEdit::StoreText() {
     if (!table_ || !table_->Active() || isReadOnly()) return;
-    const std::optional<std::string> bytes = StorableText(text());
+    const std::optional<std::string> bytes = StorableText(text(), storable_->Width());
     if (!bytes) return;
     showing_ = true;
     table_->SetCField(field_, *bytes);

@@ -11,8 +11,8 @@
 
 #include "kf/dates.h"
 #include "kf/message_box.h"
+#include "kf/storable_text.h"
 #include "kf/windows1252.h"
-#include "kf/windows1252_edit.h"
 
 namespace kf {
 namespace {
@@ -374,7 +374,7 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
 void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     if (SelectedRow() < 0) return;
     // The key that starts an edit is refused like any other typed one.
-    if (replace && !StorableText(initial)) return;
+    if (replace && !StorableText(initial, EditWidth(columns_[column]))) return;
     MakeRowVisible(SelectedRow());
     editColumn_ = column;
     auto* editor = new CellEditor(viewport(), this);
@@ -383,8 +383,7 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     if (field && field->type == 'D') {
         editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
     } else if (field) {
-        editor->setMaxLength(field->length);
-        KeepToWindows1252(editor);
+        KeepStorable(editor, EditWidth(columns_[column]));
     }
     editor->setFrame(false);
     editor->setGeometry(CellRect(SelectedRow(), column));
@@ -398,7 +397,7 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
 bool TTzGrid::PostEdit() {
     if (!editor_) return true;
     const TColumn& column = columns_[editColumn_];
-    const std::optional<std::string> text = StorableText(editor_->text());
+    const std::optional<std::string> text = StorableText(editor_->text(), EditWidth(column));
     if (!text || (IsDateColumn(column) && !AcceptableDate(*text))) {
         editor_->setFocus();
         return false;
@@ -415,6 +414,12 @@ bool TTzGrid::PostEdit() {
         table_->SetCField(column.field, *text);
     table_->Replace();
     return true;
+}
+
+// A date's digits are checked as a date; any other field holds its length.
+std::size_t TTzGrid::EditWidth(const TColumn& column) const {
+    const std::optional<TTzField> field = table_ ? table_->FieldNamed(column.field) : std::nullopt;
+    return field && field->type != 'D' ? static_cast<std::size_t>(field->length) : kAnyWidth;
 }
 
 bool TTzGrid::IsDateColumn(const TColumn& column) const {

@@ -7,8 +7,11 @@
 
 namespace kf {
 
+class TStorableText;
+
 // An edit box on one character field of the table's current record. When editable, the
-// text goes into the record as it is typed and the record is written when editing ends.
+// text goes into the record as it is typed and the record is written when editing ends; text
+// the field cannot hold is refused where it is typed or pasted.
 class TTzEdit : public QLineEdit, private TDataLink {
     Q_OBJECT
   public:
@@ -27,6 +30,7 @@ class TTzEdit : public QLineEdit, private TDataLink {
 
     TTzODbf* table_ = nullptr;
     std::string field_;
+    TStorableText* storable_;
     bool showing_ = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,8 +62,9 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void SelectRow(int row);
 
     // Ends the edit in progress: its text goes into the record, which is written. Text the
-    // field cannot hold (a character outside the code page, an impossible date) is refused
-    // with a message and the edit stays open: then the result is false.
+    // field cannot hold (a character outside the code page, more characters than the field
+    // has, an impossible date) is refused with a message and the edit stays open: then the
+    // result is false. A cell never cuts what is typed or pasted into it.
     bool PostEdit();
     // When the table's current record is a row the grid hides, selects the row that follows
     // it in the table's order, else the last row.
@@ -97,6 +99,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void PaintRow(QPainter& painter, int row, int y, bool current);
     void BeginEdit(int column, const QString& initial, bool replace);
     bool IsDateColumn(const TColumn& column) const;
+    std::size_t EditWidth(const TColumn& column) const;
     void CancelEdit();
 
     TTzODbf* table_ = nullptr;
