@@ -178,8 +178,6 @@ bool PackCmd(WorkArea& area) {
     if (area.recCount == 0) return true;
     const std::string& name = area.fileName;
     const bool shared = !area.exclusive;
-    if (shared && ::flock(area.fd, LOCK_EX | LOCK_NB) != 0)
-        return Fail(OsErrorCode(errno), "Failure to open " + name + " [Pack]");
     // Shared again afterwards, on whichever file the area then holds.
     auto reshare = [&area, &name, shared](bool ok) -> bool {
         if (shared && ::flock(area.fd, LOCK_SH | LOCK_NB) != 0)
@@ -187,6 +185,9 @@ bool PackCmd(WorkArea& area) {
                         "Cannot re-open database sharable. " + name + " [Pack]");
         return ok;
     };
+    // A refused upgrade may have dropped the shared lock on the way: it is taken again.
+    if (shared && ::flock(area.fd, LOCK_EX | LOCK_NB) != 0)
+        return reshare(Fail(OsErrorCode(errno), "Failure to open " + name + " [Pack]"));
     if (Config().confirmPack &&
         !ShowMessageBox("Confirm", "PACK " + name, MessageButtons::OkCancel))
         return reshare(false);
