@@ -120,51 +120,78 @@ int LockedDescriptor(const FileReplacement& file, const std::string& packError) 
     return -1;
 }
 
+// The packed table once it has the table's name.
+struct Packed {
+    int fd = -1;  // locked as the table is; -1 when the table is as it was
+    std::int64_t live = 0;
+    std::array<std::uint8_t, 32> prolog{};
+    int commitError = 0;  // errno of a commit that failed after the rename
+};
+
+// Writes the packed table beside the table, locked, and renames it over the table.
+Packed PutPackedInPlace(WorkArea& area, const std::string& packError) {
+    Packed packed;
+    const std::string target = RealName(area.fileName);
+    // The name no longer leads to the file this area holds: nothing of anyone's is replaced.
+    if (detail::IdentityOf(target) != detail::FileId{area.device, area.inode}) {
+        Fail(kErrFileNotFound, packError);
+        return packed;
+    }
+    FileReplacement file(target);
+    if (file.Error() != 0) {
+        Fail(detail::FileErrorCode(file.Error(), target), packError);
+        return packed;
+    }
+    const int fd = LockedDescriptor(file, packError);
+    if (fd < 0) return packed;
+    if (!CopyLiveRecords(area, fd, packed.live, packError) ||
+        !PutHeaderAndEnd(area, fd, packed.live, packed.prolog, packError)) {
+        ::close(fd);
+        return packed;
+    }
+    Reached(PackStep::Written);
+    packed.commitError = file.Commit();
+    // A failure after the rename (the folder not synced) still leaves the packed table there.
+    if (packed.commitError != 0 && detail::IdentityOf(target) != detail::IdentityOfOpen(fd)) {
+        Fail(OsErrorCode(packed.commitError), packError);
+        ::close(fd);
+        return packed;
+    }
+    packed.fd = fd;
+    return packed;
+}
+
 // The work area goes on with the packed file; the old file goes, and with it the locks held
 // on it, which are taken again on the new one.
-void MoveTo(WorkArea& area, int fd, std::int64_t live, const std::array<std::uint8_t, 32>& prolog) {
+void MoveTo(WorkArea& area, const Packed& packed) {
     ::close(area.fd);
-    area.fd = fd;
-    const auto file = detail::IdentityOfOpen(fd);
+    area.fd = packed.fd;
+    const auto file = detail::IdentityOfOpen(packed.fd);
     area.device = file ? file->device : 0;
     area.inode = file ? file->inode : 0;
-    area.prolog = prolog;
-    area.recCount = live;
+    area.prolog = packed.prolog;
+    area.recCount = packed.live;
     area.writeState = 1;
     detail::DropCache(area);
     detail::RetakeLocks(area);
 }
 
-// Writes the packed table beside the table, locked, and renames it over the table; the work
-// area then goes on with it. Returns whether it did; `ok` is false, reported, after any
-// failure, which leaves the table as it was unless the rename was made.
+// The packed table replaces the table and the work area goes on with it. Returns whether it
+// did; `ok` is false, reported, after any failure, which leaves the table as it was unless the
+// rename was made.
 bool ReplaceWithPacked(WorkArea& area, const std::string& packError, bool& ok) {
     ok = false;
-    const std::string target = RealName(area.fileName);
-    // The name no longer leads to the file this area holds: nothing of anyone's is replaced.
-    if (detail::IdentityOf(target) != detail::FileId{area.device, area.inode})
-        return Fail(kErrFileNotFound, packError);
-    FileReplacement file(target);
-    if (file.Error() != 0) return Fail(detail::FileErrorCode(file.Error(), target), packError);
-    const int fd = LockedDescriptor(file, packError);
-    if (fd < 0) return false;
-    std::int64_t live = 0;
-    std::array<std::uint8_t, 32> prolog{};
-    if (!CopyLiveRecords(area, fd, live, packError) ||
-        !PutHeaderAndEnd(area, fd, live, prolog, packError)) {
-        ::close(fd);
-        return false;
+    Packed packed;
+    {
+        // A failure is reported once the unfinished file is gone: the report may end the
+        // program.
+        TrapSuspender quiet;
+        packed = PutPackedInPlace(area, packError);
     }
-    Reached(PackStep::Written);
-    const int err = file.Commit();
-    // A failure after the rename (the folder not synced) still leaves the packed table there.
-    if (err != 0 && detail::IdentityOf(target) != detail::IdentityOfOpen(fd)) {
-        ::close(fd);
-        return Fail(OsErrorCode(err), packError);
-    }
+    if (packed.fd < 0) return Fail(LastError(), LastErrorText());
     Reached(PackStep::Replaced);
-    MoveTo(area, fd, live, prolog);
-    ok = err == 0 || Fail(OsErrorCode(err), packError);
+    MoveTo(area, packed);
+    ok = packed.commitError == 0 || Fail(OsErrorCode(packed.commitError), packError);
     return true;
 }
 

@@ -174,14 +174,15 @@ TEST_F(PackProcessTest, RecordsAnotherProcessAppendedSurviveASharedPack) {
     EXPECT_EQ(Bytes().size(), 257u + 4 * 312 + 1);
 }
 
-// The packed file does not fit on the disk: the pack fails with the engine's write error and
-// the table is as it was, with nothing left beside it.
+// The packed file does not fit on the disk: the pack fails with the engine's write error, which
+// ends the program, and the table is as it was, with nothing left beside it.
 TEST_F(PackProcessTest, AFullDiskLeavesTheTableAsItWas) {
     MakeTable();
     const std::string before = Bytes();
     const ChildEnd end = RunChild({"pack-limited", File(), "700"});
     EXPECT_EQ(end.exitCode, 101);
-    EXPECT_EQ(end.output, "101 Error packing " + File() + "\n");
+    EXPECT_EQ(end.output,
+              "Program halted.\nError packing " + File() + "\n" + dbf::CodeDescription(101) + "\n");
     EXPECT_EQ(Bytes(), before);
     EXPECT_EQ(Files(), Names{"data.dbf"});
     EXPECT_EQ(Accounts(), (Names{"*a", "b", "c", "d"}));

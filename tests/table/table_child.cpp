@@ -12,9 +12,11 @@
 //                                    SIGKILL at that step of the pack when one is named
 //   table_child pack-limited <file> <bytes>
 //                                    packs with no file allowed to grow beyond that many bytes
-//                                    (SIGXFSZ ignored), as on a full disk
-// Every command but hold writes "<code> <text>" of the engine's last error to standard output
-// and exits with the code's low 8 bits.
+//                                    (SIGXFSZ ignored), as on a full disk, under the program's
+//                                    error trapping: a failure shows "Program halted." on
+//                                    standard error and ends the process with the code
+// Every other command but hold writes "<code> <text>" of the engine's last error to standard
+// output and exits with the code's low 8 bits.
 #include <signal.h>
 #include <unistd.h>
 
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
             table.Pack();
         } else if (command == "pack-limited") {
             kf::test::FileSizeCap cap(std::strtoull(arg.c_str(), nullptr, 10));
+            kf::dbf::SetErrorTrapping(true);
             table.Pack();
         } else if (command != "open" && command != "open-shared") {
             return 99;

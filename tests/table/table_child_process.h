@@ -14,9 +14,10 @@ extern char** environ;
 
 namespace kf::test {
 
-// Starts table_child with these arguments; its standard output goes to `output` when one is
-// given. The child's process id, -1 when it could not start.
-inline pid_t SpawnChild(std::vector<std::string> args, int output = -1) {
+// Starts table_child with these arguments; its standard output (and its standard error, when
+// `errorsToo`) goes to `output` when one is given. The child's process id, -1 when it could
+// not start.
+inline pid_t SpawnChild(std::vector<std::string> args, int output = -1, bool errorsToo = false) {
     std::string exe = KF_TABLE_CHILD;
     std::vector<char*> argv{exe.data()};
     for (auto& a : args) argv.push_back(a.data());
@@ -24,6 +25,7 @@ inline pid_t SpawnChild(std::vector<std::string> args, int output = -1) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output >= 0) posix_spawn_file_actions_adddup2(&actions, output, STDOUT_FILENO);
+    if (output >= 0 && errorsToo) posix_spawn_file_actions_adddup2(&actions, output, STDERR_FILENO);
     pid_t pid = 0;
     const int failed = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -46,11 +48,11 @@ inline ChildEnd WaitChild(pid_t pid) {
     return end;
 }
 
-// Runs table_child to its end, with what it wrote to its standard output.
+// Runs table_child to its end, with what it wrote to its standard output and error.
 inline ChildEnd RunChild(const std::vector<std::string>& args) {
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0) return {};
-    const pid_t pid = SpawnChild(args, pipe[1]);
+    const pid_t pid = SpawnChild(args, pipe[1], true);
     ::close(pipe[1]);
     std::string output;
     char buffer[256];
