@@ -402,22 +402,42 @@ bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& spec
 
 // ---- Open --------------------------------------------------------------------------------------
 
+namespace {
+
+// Opens the table file and takes the lock of its mode: exclusive denies every other opener,
+// shared openers only keep exclusive ones out. The name must still lead to the file once it is
+// locked: a table that its holder replaced meanwhile (a pack) is opened again, so that no lock
+// is ever had on a file the name has left. The descriptor, or -1 with the engine's code.
+int OpenLocked(const std::string& name, bool exclusive, struct stat& st, int& code) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            code = detail::FileErrorCode(errno, name);
+            return -1;
+        }
+        code = 0;
+        if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0)
+            code = OsErrorCode(errno);
+        else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+            code = kErrAccessDenied;
+        else if (detail::IdentityOf(name) == detail::IdentityOfOpen(fd))
+            return fd;
+        ::close(fd);
+        if (code != 0) return -1;
+    }
+    code = kErrSharingViolation;
+    return -1;
+}
+
+}  // namespace
+
 bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
     const std::string& name = area.fileName;
     const std::string openError = "Failure to open " + name + " [USE/OpenDbf]";
-    int fd = ::open(name.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return Fail(detail::FileErrorCode(errno, name), openError);
-    // Exclusive denies every other opener; shared openers only keep exclusive ones out.
-    if (::flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        int err = errno;
-        ::close(fd);
-        return Fail(OsErrorCode(err), openError);
-    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return Fail(kErrAccessDenied, openError);
-    }
+    int code = 0;
+    const int fd = OpenLocked(name, exclusive, st, code);
+    if (fd < 0) return Fail(code, openError);
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     area.fd = fd;
     area.device = static_cast<std::uint64_t>(st.st_dev);

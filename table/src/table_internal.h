@@ -51,11 +51,18 @@ void StampProlog(WorkArea& area);
 struct FileId {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    bool operator==(const FileId&) const = default;
 };
 // The identity of an existing file; nothing when there is none.
 std::optional<FileId> IdentityOf(const std::string& fileName);
+// The identity of an open file; nothing when the system cannot say.
+std::optional<FileId> IdentityOfOpen(int fd);
 // The work area whose table is that file, nullptr when no work area holds it.
 WorkArea* AreaOfTable(FileId file);
+
+// Takes again, on area.fd, the record and file locks of shared mode that the area holds (after
+// it moved to another file); a lock that cannot be had is given up.
+void RetakeLocks(WorkArea& area);
 
 // Forgets the read cache (after the file changed behind it).
 void DropCache(WorkArea& area);

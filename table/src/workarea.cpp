@@ -1,12 +1,8 @@
 // The work-area table, USE, and the engine commands that navigate and change a table.
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "kf/dbf_engine.h"
 #include "table_internal.h"
@@ -114,6 +110,12 @@ void SetEof(WorkArea& area) {
 std::optional<detail::FileId> detail::IdentityOf(const std::string& fileName) {
     struct stat st {};
     if (::stat(fileName.c_str(), &st) != 0) return std::nullopt;
+    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<detail::FileId> detail::IdentityOfOpen(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return std::nullopt;
     return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
@@ -367,122 +369,6 @@ bool RecallCmd(WorkArea& area) {
     return WriteFlag(area, false, "RecallRec");
 }
 
-namespace {
-
-// Pack's walk as the hooks would have it: each record read (unscrambled), each live record after
-// the first deleted one written at the next free position (scrambled again).
-bool MoveLiveRecordsOneByOne(WorkArea& area, std::int64_t& live) {
-    bool moving = false;
-    std::uint8_t* buffer = area.record.data();
-    for (std::int64_t n = 1; n <= area.recCount; ++n) {
-        if (!ReadRecordInto(area, n, buffer)) return false;
-        if (buffer[0] == '*') {
-            moving = true;
-            continue;
-        }
-        ++live;
-        if (moving && !detail::PutRecord(area, live, buffer, "Error packing ", "")) return false;
-    }
-    return true;
-}
-
-// The same walk when both hooks are installed (or neither): unscrambling a record and
-// scrambling it again gives back its stored bytes, so the stored bytes are moved as they are, in
-// runs of records.
-bool MoveLiveRecords(WorkArea& area, std::int64_t& live, const std::string& packError) {
-    const std::int64_t length = area.recordLength;
-    const std::int64_t run = std::max<std::int64_t>(1, (256 * 1024) / length);
-    std::vector<std::uint8_t> in(static_cast<std::size_t>(run * length));
-    std::vector<std::uint8_t> out(in.size());
-    std::int64_t outFirst = 0, outCount = 0;
-    bool moving = false;
-    auto position = [&](std::int64_t n) { return area.headerLength + (n - 1) * length; };
-    auto flush = [&]() -> bool {
-        if (outCount == 0) return true;
-        auto bytes = static_cast<std::size_t>(outCount * length);
-        ssize_t put = detail::WriteAt(area.fd, out.data(), bytes, position(outFirst));
-        if (put != static_cast<ssize_t>(bytes))
-            return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, packError);
-        outCount = 0;
-        return true;
-    };
-    for (std::int64_t n = 1; n <= area.recCount;) {
-        std::int64_t count = std::min(run, area.recCount - n + 1);
-        auto bytes = static_cast<std::size_t>(count * length);
-        ssize_t got = detail::ReadAt(area.fd, in.data(), bytes, position(n));
-        if (got != static_cast<ssize_t>(bytes))
-            return Fail(got < 0 ? OsErrorCode(errno) : kErrShortRead,
-                        "File:  " + area.fileName + "  [GetDbfRecord]");
-        for (std::int64_t k = 0; k < count; ++k) {
-            const std::uint8_t* record = &in[static_cast<std::size_t>(k * length)];
-            if (record[0] == '*') {
-                moving = true;
-                continue;
-            }
-            ++live;
-            if (!moving) continue;
-            if (outCount == 0) outFirst = live;
-            std::memcpy(&out[static_cast<std::size_t>(outCount * length)], record,
-                        static_cast<std::size_t>(length));
-            if (++outCount == run && !flush()) return false;
-        }
-        n += count;
-    }
-    return flush();
-}
-
-}  // namespace
-
-bool PackCmd(WorkArea& area) {
-    if (area.recCount == 0) return true;
-    const std::string& name = area.fileName;
-    const bool shared = !area.exclusive;
-    if (shared && ::flock(area.fd, LOCK_EX | LOCK_NB) != 0)
-        return Fail(OsErrorCode(errno), "Failure to open " + name + " [Pack]");
-    auto reshare = [&]() -> bool {
-        if (shared && ::flock(area.fd, LOCK_SH | LOCK_NB) != 0)
-            return Fail(OsErrorCode(errno),
-                        "Cannot re-open database sharable. " + name + " [Pack]");
-        return true;
-    };
-    if (Config().confirmPack &&
-        !ShowMessageBox("Confirm", "PACK " + name, MessageButtons::OkCancel)) {
-        reshare();
-        return false;
-    }
-    const bool writeThrough = Config().writeThrough;
-    Config().writeThrough = false;
-    auto restore = [&](bool ok) {
-        Config().writeThrough = writeThrough;
-        return reshare() && ok;
-    };
-    const std::string packError = "Error packing " + name;
-    std::int64_t live = 0;
-    const bool symmetric = (area.encrypt != nullptr) == (area.decrypt != nullptr);
-    const bool ok =
-        symmetric ? MoveLiveRecords(area, live, packError) : MoveLiveRecordsOneByOne(area, live);
-    detail::DropCache(area);
-    if (!ok) return restore(false);
-    const std::int64_t end =
-        static_cast<std::int64_t>(area.headerLength) + live * area.recordLength;
-    if (::ftruncate(area.fd, static_cast<off_t>(end)) != 0)
-        return restore(Fail(OsErrorCode(errno), packError));
-    const std::uint8_t eof = 0x1A;
-    ssize_t put = detail::WriteAt(area.fd, &eof, 1, end);
-    if (put != 1) return restore(Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, packError));
-    area.recCount = live;
-    area.writeState = 3;
-    bool done = FlushHeader(area);
-    if (done) {
-        if (live > 0)
-            done = GoCmd(area, 1);
-        else
-            SetNothing(area);
-    }
-    for (auto& index : area.indexes) done = index->Rebuild(area) && done;
-    return restore(done);
-}
-
 // ---- Locks -------------------------------------------------------------------------------------
 
 bool LockRecord(WorkArea& area, std::int64_t n) {
@@ -511,6 +397,14 @@ void UnlockFile(WorkArea& area) {
     RangeLock(area.fd, F_UNLCK, kLockBase, 0);
     area.fileLocked = false;
     area.lockedRecords.clear();
+}
+
+void detail::RetakeLocks(WorkArea& area) {
+    if (area.exclusive) return;
+    if (area.fileLocked) area.fileLocked = RangeLock(area.fd, F_WRLCK, kLockBase, 0);
+    std::erase_if(area.lockedRecords, [&area](std::int64_t n) {
+        return !RangeLock(area.fd, F_WRLCK, kLockBase + static_cast<off_t>(n), 1);
+    });
 }
 
 }  // namespace kf::dbf

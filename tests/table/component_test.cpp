@@ -381,6 +381,38 @@ TEST_F(ComponentTest, PackAsksFirstWhenConfirmationIsOn) {
     EXPECT_EQ(t.RecCount(), 0);
 }
 
+// The packed table takes the place of the file: its permissions stay, a name that is a link
+// stays a link to it, and the table goes on in it.
+TEST_F(ComponentTest, PackReplacesTheFileTheNameLeadsTo) {
+    namespace fs = std::filesystem;
+    for (const std::string name : {"data.dbf", "link.dbf"}) {
+        SCOPED_TRACE(name);
+        TTzDbf t("misdatos");
+        OpenProgramTable(t);
+        for (int i = 1; i <= 3; ++i) AddAccount(t, "u" + std::to_string(i), "s");
+        ASSERT_TRUE(t.Go(2));
+        ASSERT_TRUE(t.DeleteRec());
+        t.SetActive(false);
+        fs::permissions(dir.path() / "data.dbf",
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        if (name == "link.dbf") fs::create_symlink(dir.path() / "data.dbf", dir.path() / name);
+        OpenProgramTable(t, name);
+        ASSERT_TRUE(t.Pack());
+        AddAccount(t, "u4", "s");
+        t.SetActive(false);
+        EXPECT_EQ(fs::status(dir.path() / "data.dbf").permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        EXPECT_EQ(fs::is_symlink(dir.path() / name), name == "link.dbf");
+        const std::string f = Bytes();
+        ASSERT_EQ(f.size(), 257u + 3 * 312 + 1);
+        EXPECT_EQ(Trimmed(Plain(f, 3).substr(1, 30)), "u4");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()),
+                  name == "link.dbf" ? 2 : 1);
+        fs::remove(dir.path() / name);
+        fs::remove(dir.path() / "data.dbf");
+    }
+}
+
 TEST_F(ComponentTest, FieldLookupErrors) {
     TTzDbf t("misdatos");
     OpenProgramTable(t);

@@ -325,7 +325,16 @@ bool ReplaceCmd(WorkArea& area);
 bool AppendCmd(WorkArea& area);
 bool DeleteCmd(WorkArea& area);
 bool RecallCmd(WorkArea& area);
+// PACK: the live records go to a new file beside the table, which is synced, locked as the
+// table is and renamed over it; the work area goes on with the packed file. A stop at any
+// moment leaves either the old table or the packed one.
 bool PackCmd(WorkArea& area);
+
+// For the tests that stop a pack midway: called once the packed file is complete (the table
+// not replaced yet) and again right after it has replaced the table.
+enum class PackStep { Written, Replaced };
+using PackStepHook = std::function<void(PackStep)>;
+void SetPackStepHook(PackStepHook hook);
 
 // INDEX ON: builds the index file over every record and makes it the controlling order
 // (order 1) of the table. The file name may end in the words " UNIQUE", " SOUNDEX",
