@@ -1,23 +1,15 @@
 #include "kf/setup_folders.h"
 
 #include <QDir>
-#include <cstdlib>
 #include <filesystem>
 
 #include "kf/settings_store.h"
+#include "kf/user_folders.h"
 
 namespace kf {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder from the environment without trailing "/"; relative ones do not count.
-std::string AbsoluteEnv(const char* variable) {
-    const char* value = std::getenv(variable);
-    std::string folder = value && value[0] == '/' ? value : "";
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder;
-}
 
 std::string StoreText(RegRoot root, const char* key, const char* name) {
     return ReadRegValue(root, key, name).value_or("");
@@ -31,10 +23,7 @@ std::string WithSeparator(std::string folder) {
 }
 
 std::string UserDataFolder() {
-    std::string folder = AbsoluteEnv("XDG_DATA_HOME");
-    if (folder.empty() && !AbsoluteEnv("HOME").empty())
-        folder = AbsoluteEnv("HOME") + "/.local/share";
-    return folder;
+    return XdgBaseFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string DefaultInstallFolder() {
