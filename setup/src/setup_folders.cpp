@@ -1,9 +1,14 @@
 #include "kf/setup_folders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <filesystem>
 
 #include "kf/settings_store.h"
+#include "kf/unique_fd.h"
 #include "kf/user_folders.h"
 
 namespace kf {
@@ -71,6 +76,27 @@ void RemoveOthersWrite(const std::string& path) {
     std::error_code ec;
     fs::permissions(path, fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove, ec);
+}
+
+ENotYoursAlone::ENotYoursAlone(const std::string& path)
+    : Exception(FormatMessage("%s cannot be made yours alone", path)), path_(path) {}
+
+void MakeYoursAlone(const std::string& path) {
+    std::string name = path;
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // A trailing "/" would have a link followed.
+    if (name.size() > 1 && name.back() == '/') {
+        flags |= O_DIRECTORY;
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+    }
+    // Checked and changed through one descriptor, so that nothing is swapped in between.
+    UniqueFd opened(::open(name.c_str(), flags));
+    struct stat st {};
+    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    if (opened.get() < 0 || ::fstat(opened.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+        ::fchmod(opened.get(), st.st_mode & 07777 & ~kOthersWrite) != 0 ||
+        ::fstat(opened.get(), &st) != 0 || (st.st_mode & kOthersWrite) != 0)
+        throw ENotYoursAlone(path);
 }
 
 }  // namespace kf
