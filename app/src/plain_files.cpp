@@ -7,24 +7,10 @@
 #include <cerrno>
 
 #include "kf/file_replacement.h"
+#include "kf/unique_fd.h"
 
 namespace kf {
 namespace {
-
-// Closes the descriptor on every path.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-  private:
-    int fd_;
-};
 
 bool WriteAllBytes(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
@@ -44,7 +30,7 @@ EFileTooLarge::EFileTooLarge(const std::string& fileName)
 std::string ReadRegularFile(const std::string& fileName, std::size_t limit) {
     // Opened without blocking, so that a pipe or a device cannot hold the program up; only a
     // regular file is read.
-    Descriptor file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd file(::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (file.get() < 0 || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EFOpenError(fileName);

@@ -5,27 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 #include "kf/exception.h"
+#include "kf/unique_fd.h"
 
 namespace kf {
 namespace {
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
 
 ssize_t ReadSome(int fd, char* buf, size_t n) {
     ssize_t got;
@@ -59,11 +44,11 @@ void CopyBlocks(int in, int out, const std::string& source, const std::string& t
 }  // namespace
 
 void CopyFile(const std::string& source, const std::string& target) {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw EFOpenError(source);
     struct stat st {};
     mode_t mode = ::fstat(in.get(), &st) == 0 ? (st.st_mode & 0777) : 0644;
-    Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
+    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (out.get() < 0) throw EFCreateError(target);
     try {
         CopyBlocks(in.get(), out.get(), source, target);

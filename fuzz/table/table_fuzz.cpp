@@ -1,49 +1,16 @@
 // Opens arbitrary bytes as the account table with the program's scrambler, walks it both
 // ways reading every field, builds an index on its first field and walks that order. The
 // input's size picks the sharing mode and whether the record count comes from the file size.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "kf/dates.h"
 #include "kf/dbf.h"
 #include "kf/dbf_engine.h"
 #include "kf/record_scrambler.h"
+#include "scratch_folder.h"
 
 namespace {
-
-// A private folder made once per process and removed when it ends; the table and its
-// index live there.
-std::string& FolderName() {
-    static std::string name;
-    return name;
-}
-
-void RemoveFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(FolderName(), error);
-}
-
-std::string Folder() {
-    static const bool made = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kf-fuzz-table-XXXXXX");
-        if (!::mkdtemp(pattern.data())) std::abort();
-        FolderName() = pattern;
-        std::atexit(RemoveFolder);
-        return true;
-    }();
-    (void)made;
-    return FolderName() + "/";
-}
-
-void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file || (size > 0 && std::fwrite(data, 1, size, file) != size)) std::abort();
-    std::fclose(file);
-}
 
 void ReadEveryField(kf::TTzDbf& table) {
     for (int n = 1; n <= table.FieldCount(); ++n) {
@@ -90,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
     }();
     (void)ready;
-    const std::string file = Folder() + "fuzz.dbf";
-    WriteFile(file, data, size);
+    const std::string file = kf::fuzz::ScratchFolder() + "fuzz.dbf";
+    kf::fuzz::WriteScratchFile(file, data, size);
     {
         kf::TTzDbf table("fuzz");
         table.SetCreateIfNotFound(false);
@@ -102,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (table.Active()) {
             table.SetEncrypt(kf::EncryptProc, kf::DecryptProc);
             Walk(table, 300);
-            if (table.FieldCount() > 0 && table.IndexOn(table.Field(1), Folder() + "fuzz.ndx"))
+            if (table.FieldCount() > 0 &&
+                table.IndexOn(table.Field(1), kf::fuzz::ScratchFolder() + "fuzz.ndx"))
                 Walk(table, 300);
         }
         table.SetActive(false);

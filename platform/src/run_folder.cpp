@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "kf/temp_folder.h"
+#include "kf/unique_fd.h"
 
 namespace kf {
 namespace {
@@ -27,25 +28,6 @@ constexpr std::array kCleanUpSignals = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 std::array<char, kMaxPath> runPath{};
 volatile std::sig_atomic_t runFd = -1;  // the run folder, open and locked
 volatile pid_t runOwner = 0;            // forked children leave the folder to their parent
-
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
 
 bool IsDotEntry(const char* name) {
     return std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0;
@@ -106,13 +88,10 @@ void InstallHandlersOnce() {
 // Removes the folders of runs that no longer hold their lock, and loose files of earlier
 // versions that kept their files in the private folder itself.
 void ClearDeadRuns(int base) {
-    const int listed = ::dup(base);
-    if (listed < 0) return;
-    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listed), ::closedir);
-    if (!folder) {
-        ::close(listed);
-        return;
-    }
+    UniqueFd listed(::dup(base));
+    std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listed.get()), ::closedir);
+    if (!folder) return;
+    listed.release();  // closed with the folder stream
     while (const dirent* entry = ::readdir(folder.get())) {
         const char* name = entry->d_name;
         if (IsDotEntry(name) || std::strcmp(name, kLockName) == 0) continue;
@@ -120,7 +99,7 @@ void ClearDeadRuns(int base) {
             if (entry->d_type != DT_DIR) Wipe(base, name);
             continue;
         }
-        Fd run(::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd run(::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (run.get() < 0 || ::flock(run.get(), LOCK_EX | LOCK_NB) != 0) continue;
         EmptyFolder(run.get());
         ::unlinkat(base, name, AT_REMOVEDIR);
@@ -152,15 +131,16 @@ ERunFolderNotMade::ERunFolderNotMade(const std::string& folder)
 std::string RunFolder() {
     if (runFd >= 0) return runPath.data();
     const std::string base = PrivateTempFolder();
-    Fd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    Fd lock(::openat(baseFd.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd baseFd(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd lock(
+        ::openat(baseFd.get(), kLockName, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (baseFd.get() < 0 || lock.get() < 0 || ::flock(lock.get(), LOCK_EX) != 0)
         throw ERunFolderNotMade(base);
     ClearDeadRuns(baseFd.get());
 
     std::string path = base + kRunPrefix + "XXXXXX";
     if (path.size() + 1 >= kMaxPath || !::mkdtemp(path.data())) throw ERunFolderNotMade(path);
-    Fd run(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd run(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (run.get() < 0 || ::flock(run.get(), LOCK_EX | LOCK_NB) != 0) {
         ::rmdir(path.c_str());
         throw ERunFolderNotMade(path);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "kf/file_replacement.h"
+#include "kf/user_folders.h"
 
 namespace kf {
 namespace {
@@ -25,12 +25,6 @@ struct Section {
 };
 
 using Store = std::vector<Section>;
-
-std::string EnvFolder(const char* variable) {
-    const char* value = std::getenv(variable);
-    // Relative XDG folders are invalid and ignored.
-    return value && value[0] == '/' ? std::string(value) : std::string();
-}
 
 bool SameText(const std::string& a, const std::string& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -143,9 +137,7 @@ Section* FindSection(Store& store, const std::string& name) {
 }  // namespace
 
 std::string SettingsStorePath() {
-    std::string folder = EnvFolder("XDG_CONFIG_HOME");
-    if (folder.empty()) folder = EnvFolder("HOME") + "/.config";
-    return folder + "/keyfarer/registry.ini";
+    return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + "/keyfarer/registry.ini";
 }
 
 std::optional<std::string> ReadRegValue(RegRoot root, const std::string& key,

@@ -4,26 +4,55 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
+#include <optional>
+
+#include "kf/user_folders.h"
 
 namespace kf {
 namespace {
 
-std::string BaseFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime && std::filesystem::is_directory(runtime)) return runtime;
+std::filesystem::path SystemTempFolder() {
     std::error_code ec;
     auto tmp = std::filesystem::temp_directory_path(ec);
-    return ec ? std::string("/tmp") : tmp.string();
+    return ec ? std::filesystem::path("/tmp") : tmp;
+}
+
+// The folder's status when it is a real folder, not a link, that this user owns.
+std::optional<struct stat> OwnFolder(const std::string& folder) {
+    struct stat st {};
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+        return std::nullopt;
+    return st;
+}
+
+// Makes the folder and the parents it lacks, each with mode 0700; a failure shows when the
+// folder is checked.
+void MakeFolderChain(const std::string& folder) {
+    if (mkdir(folder.c_str(), 0700) == 0 || errno != ENOENT) return;
+    const std::string parent = std::filesystem::path(folder).parent_path().string();
+    if (parent.empty() || parent == folder) return;
+    MakeFolderChain(parent);
+    mkdir(folder.c_str(), 0700);
 }
 
 void CheckPrivate(const std::string& folder) {
-    struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    const auto st = OwnFolder(folder);
+    if (!st || ((st->st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0))
         throw ETempFolderUnsafe(folder);
-    if ((st.st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0)
-        throw ETempFolderUnsafe(folder);
+}
+
+// Any local user may make the fixed name in the shared temporary folder first; the files then
+// go to the user's cache folder, which nobody else can take.
+std::string SharedOrCacheFolder(const std::string& name) {
+    const std::string shared = (SystemTempFolder() / name).string();
+    mkdir(shared.c_str(), 0700);
+    if (OwnFolder(shared)) return shared;
+    const std::string cache = XdgBaseFolder("XDG_CACHE_HOME", "/.cache");
+    if (cache.empty()) throw ETempFolderUnsafe(shared);
+    const std::string folder = cache + "/keyfarer";
+    MakeFolderChain(folder);
+    return folder;
 }
 
 }  // namespace
@@ -32,10 +61,15 @@ ETempFolderUnsafe::ETempFolderUnsafe(const std::string& folder)
     : Exception("The temporary folder " + folder + " is not private") {}
 
 std::string PrivateTempFolder() {
-    std::string folder = BaseFolder();
-    if (folder.back() != '/') folder += '/';
-    folder += "keyfarer-" + std::to_string(geteuid());
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) throw ETempFolderUnsafe(folder);
+    const std::string name = "keyfarer-" + std::to_string(geteuid());
+    const std::string runtime = EnvFolder("XDG_RUNTIME_DIR");
+    std::string folder;
+    if (!runtime.empty() && std::filesystem::is_directory(runtime)) {
+        folder = runtime + '/' + name;
+        mkdir(folder.c_str(), 0700);
+    } else {
+        folder = SharedOrCacheFolder(name);
+    }
     CheckPrivate(folder);
     return folder + '/';
 }

@@ -164,6 +164,8 @@ void SetupDialog::browseForFolder() {
 void SetupDialog::install() {
     try {
         runInstall();
+    } catch (const ENotYoursAlone& e) {
+        ShowSetupMessage(kMsgNotYoursAlone, e.path());
     } catch (...) {
         ShowSetupMessage(kMsgFailed);
     }
@@ -180,12 +182,13 @@ void SetupDialog::runInstall() {
         ShowSetupMessage(kMsgNoSpace);
         return;
     }
-    barVisible_ = true;
     target = WithSeparator(target);
     CreateFolderChain(target);
-    RemoveOthersWrite(target);
     std::error_code ec;
     if (std::filesystem::equivalent(target, sourceFolder_, ec)) throw EInstallIntoSource(target);
+    // Another user's folder, or one others can write, would let them change the program.
+    MakeYoursAlone(target);
+    barVisible_ = true;
     copyPayload(target);
     for (const auto& shortcut : kShortcuts)
         CreateShortcut(target + shortcut.target, shortcut.name, kGroupSuffix, payload_);
@@ -216,7 +219,7 @@ void SetupDialog::copyPayload(const std::string& target) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const std::string& name = payload_[k - 1];
         CopyFile(sourceFolder_ + name, target + name);
-        RemoveOthersWrite(target + name);
+        MakeYoursAlone(target + name);
         barRight_ = static_cast<int>(std::lround(kBarLeft + step * static_cast<double>(k)));
         update(QRect(0, 0, 500, 500));
     }

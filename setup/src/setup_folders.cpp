@@ -1,23 +1,20 @@
 #include "kf/setup_folders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDir>
-#include <cstdlib>
 #include <filesystem>
 
 #include "kf/settings_store.h"
+#include "kf/unique_fd.h"
+#include "kf/user_folders.h"
 
 namespace kf {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder from the environment without trailing "/"; relative ones do not count.
-std::string AbsoluteEnv(const char* variable) {
-    const char* value = std::getenv(variable);
-    std::string folder = value && value[0] == '/' ? value : "";
-    while (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder;
-}
 
 std::string StoreText(RegRoot root, const char* key, const char* name) {
     return ReadRegValue(root, key, name).value_or("");
@@ -31,10 +28,7 @@ std::string WithSeparator(std::string folder) {
 }
 
 std::string UserDataFolder() {
-    std::string folder = AbsoluteEnv("XDG_DATA_HOME");
-    if (folder.empty() && !AbsoluteEnv("HOME").empty())
-        folder = AbsoluteEnv("HOME") + "/.local/share";
-    return folder;
+    return XdgBaseFolder("XDG_DATA_HOME", "/.local/share");
 }
 
 std::string DefaultInstallFolder() {
@@ -82,6 +76,27 @@ void RemoveOthersWrite(const std::string& path) {
     std::error_code ec;
     fs::permissions(path, fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove, ec);
+}
+
+ENotYoursAlone::ENotYoursAlone(const std::string& path)
+    : Exception(FormatMessage("%s cannot be made yours alone", path)), path_(path) {}
+
+void MakeYoursAlone(const std::string& path) {
+    std::string name = path;
+    int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    // A trailing "/" would have a link followed.
+    if (name.size() > 1 && name.back() == '/') {
+        flags |= O_DIRECTORY;
+        while (name.size() > 1 && name.back() == '/') name.pop_back();
+    }
+    // Checked and changed through one descriptor, so that nothing is swapped in between.
+    UniqueFd opened(::open(name.c_str(), flags));
+    struct stat st {};
+    constexpr mode_t kOthersWrite = S_IWGRP | S_IWOTH;
+    if (opened.get() < 0 || ::fstat(opened.get(), &st) != 0 || st.st_uid != ::geteuid() ||
+        ::fchmod(opened.get(), st.st_mode & 07777 & ~kOthersWrite) != 0 ||
+        ::fstat(opened.get(), &st) != 0 || (st.st_mode & kOthersWrite) != 0)
+        throw ENotYoursAlone(path);
 }
 
 }  // namespace kf

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "kf/exception.h"
+
 namespace kf {
 namespace {
 
@@ -12,7 +14,7 @@ struct SetupMessage {
     MsgButtons buttons;
 };
 
-constexpr std::array<SetupMessage, 4> kMessages = {{
+constexpr std::array<SetupMessage, 5> kMessages = {{
     {kMsgNoSpace, "The selected drive hasn''t enough free space to install the program!", "Warning",
      MsgButtons::Ok},
     {kMsgFilesMissing, "Some file(s) are missing. The installation is aborted!", "Warning",
@@ -22,6 +24,10 @@ constexpr std::array<SetupMessage, 4> kMessages = {{
      "want to start the program now?",
      "Confirmation", MsgButtons::YesNo},
     {kMsgFailed, "The installation failed!", "Error", MsgButtons::Ok},
+    {kMsgNotYoursAlone,
+     "Setup cannot make %s yours alone: it is a link, belongs to another user, or its "
+     "permissions cannot be changed. The installation is aborted!",
+     "Error", MsgButtons::Ok},
 }};
 
 const SetupMessage* Find(int id) {
@@ -32,10 +38,11 @@ const SetupMessage* Find(int id) {
 
 }  // namespace
 
-MsgResult ShowSetupMessage(int id) {
+MsgResult ShowSetupMessage(int id, const std::string& value) {
     const SetupMessage* message = Find(id);
     if (!message) return MessageBox("", MsgIcon::None, MsgButtons::Ok, "");
-    return MessageBox(message->text, MsgIcon::None, message->buttons, message->caption);
+    return MessageBox(FormatMessage(message->text, value), MsgIcon::None, message->buttons,
+                      message->caption);
 }
 
 }  // namespace kf

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "other_user.h"
 #include "temp_dir.h"
 
 namespace kf::test {
@@ -52,11 +53,7 @@ class RunsTest : public ::testing::Test {
             fs::create_hard_link(entry.path(), to, ec);
             if (ec) fs::copy_file(entry.path(), to);
         }
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime_.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString(runtime_.file("config")));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        run.process->setProcessEnvironment(env);
+        run.process->setProcessEnvironment(env_);
         run.process->setProcessChannelMode(QProcess::ForwardedChannels);
         const std::set<std::string> before = RunFolders();
         run.process->start(QString::fromStdString(run.program->file("keyfarer.exe")), {});
@@ -73,14 +70,24 @@ class RunsTest : public ::testing::Test {
     std::set<std::string> RunFolders() const {
         std::set<std::string> folders;
         std::error_code ec;
-        const fs::path mine = runtime_.path() / ("keyfarer-" + std::to_string(geteuid()));
-        for (const auto& entry : fs::directory_iterator(mine, ec))
+        for (const auto& entry : fs::directory_iterator(private_, ec))
             if (entry.path().filename().string().starts_with("run-"))
                 folders.insert(entry.path().string() + "/");
         return folders;
     }
 
+    static QProcessEnvironment Environment(const TempDir& runtime) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path().string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString(runtime.file("config")));
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }
+
     TempDir runtime_;
+    // What the runs are started with, and the private folder where that puts their folders.
+    QProcessEnvironment env_ = Environment(runtime_);
+    fs::path private_ = runtime_.path() / ("keyfarer-" + std::to_string(geteuid()));
     std::deque<Run> runs_;
 };
 
@@ -114,6 +121,28 @@ TEST_F(RunsTest, TheFolderOfAKilledRunIsGoneAfterTheNextStart) {
     EXPECT_FALSE(fs::exists(killed.folder));
     next.Signal(SIGTERM);
     ASSERT_TRUE(next.Ended());
+    EXPECT_EQ(RunFolders(), std::set<std::string>{});
+}
+
+// Without a runtime folder the private folder has a fixed name in the shared temporary
+// folder, which any local user can make first.
+TEST_F(RunsTest, WhenAnotherUserHoldsTheSharedNameTheRunsKeepTheirFilesInTheCacheFolder) {
+    if (!CanGiveToOtherUser()) GTEST_SKIP() << kNoOtherUser;
+    const fs::path taken = runtime_.path() / "tmp" / ("keyfarer-" + std::to_string(geteuid()));
+    fs::create_directories(taken);
+    fs::permissions(taken, fs::perms::all);
+    ASSERT_TRUE(GiveToOtherUser(taken.string()));
+    env_.remove("XDG_RUNTIME_DIR");
+    env_.insert("TMPDIR", QString::fromStdString(runtime_.file("tmp")));
+    env_.insert("XDG_CACHE_HOME", QString::fromStdString(runtime_.file("cache")));
+    private_ = runtime_.path() / "cache" / "keyfarer";
+
+    Run& run = Start();
+    ASSERT_FALSE(run.folder.empty());
+    EXPECT_EQ(fs::status(private_).permissions(), fs::perms::owner_all);
+    EXPECT_TRUE(fs::is_empty(taken));
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(run.Ended());
     EXPECT_EQ(RunFolders(), std::set<std::string>{});
 }
 

@@ -3,11 +3,17 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kf/program_dir.h"
 #include "kf/temp_folder.h"
+#include "other_user.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace kf {
@@ -72,6 +78,104 @@ TEST_F(TempFolderTest, FallsBackToSystemTempWithoutRuntimeDir) {
               (std::filesystem::temp_directory_path() / ("keyfarer-" + std::to_string(geteuid())))
                       .string() +
                   "/");
+}
+
+// Without XDG_RUNTIME_DIR: the fixed name in a shared temporary folder of the test's own
+// (TMPDIR), and the user's cache folder to move to when that name is not ours.
+class SharedTempFolderTest : public ::testing::Test {
+  protected:
+    std::string Fixed() const { return shared_.file("keyfarer-" + std::to_string(geteuid())); }
+    std::string Cache() const { return home_.file("cache/keyfarer"); }
+    static struct stat Status(const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+        return st;
+    }
+
+    test::TempDir shared_;
+    test::TempDir home_;
+    test::ScopedEnv runtime_{"XDG_RUNTIME_DIR", std::nullopt};
+    test::ScopedEnv tmp_{"TMPDIR", shared_.path().string()};
+    test::ScopedEnv cacheHome_{"XDG_CACHE_HOME", home_.file("cache")};
+    test::ScopedEnv homeEnv_{"HOME", home_.path().string()};
+};
+
+TEST_F(SharedTempFolderTest, KeepsTheFixedNameWhenItIsOurs) {
+    EXPECT_EQ(PrivateTempFolder(), Fixed() + "/");
+    EXPECT_EQ(Status(Fixed()).st_mode & 0777, 0700u);
+    EXPECT_EQ(PrivateTempFolder(), Fixed() + "/") << "our own folder is reused";
+    EXPECT_FALSE(std::filesystem::exists(home_.file("cache")));
+}
+
+TEST_F(SharedTempFolderTest, MovesToTheCacheFolderWhenAnotherUserHoldsTheFixedName) {
+    if (!test::CanGiveToOtherUser()) GTEST_SKIP() << test::kNoOtherUser;
+    ASSERT_EQ(mkdir(Fixed().c_str(), 0700), 0);
+    ASSERT_EQ(chmod(Fixed().c_str(), 0777), 0);
+    ASSERT_TRUE(test::GiveToOtherUser(Fixed()));
+    const uid_t other = Status(Fixed()).st_uid;
+
+    EXPECT_EQ(PrivateTempFolder(), Cache() + "/");
+    const struct stat cache = Status(Cache());
+    EXPECT_TRUE(S_ISDIR(cache.st_mode));
+    EXPECT_EQ(cache.st_uid, geteuid());
+    EXPECT_EQ(cache.st_mode & 0777, 0700u);
+    EXPECT_EQ(Status(home_.file("cache")).st_mode & 0777, 0700u) << "a cache folder made here";
+    EXPECT_EQ(PrivateTempFolder(), Cache() + "/") << "every run of this user finds it again";
+
+    const struct stat taken = Status(Fixed());
+    EXPECT_EQ(taken.st_uid, other) << "the other user's folder is left alone";
+    EXPECT_EQ(taken.st_mode & 0777, 0777u);
+    EXPECT_TRUE(std::filesystem::is_empty(Fixed()));
+}
+
+TEST_F(SharedTempFolderTest, MovesToTheCacheFolderWhenTheFixedNameIsNoFolder) {
+    test::TempDir elsewhere;
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> cases = {
+        {"a file", [](const std::string& name) { test::WriteFileBytes(name, "planted"); }},
+        {"a link to a folder of ours",
+         [&](const std::string& name) {
+             std::filesystem::create_directory_symlink(elsewhere.path(), name);
+         }},
+        {"a dangling link",
+         [](const std::string& name) { std::filesystem::create_symlink("/nowhere", name); }},
+    };
+    for (const auto& [what, make] : cases) {
+        SCOPED_TRACE(what);
+        make(Fixed());
+        EXPECT_EQ(PrivateTempFolder(), Cache() + "/");
+        EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path())) << "nothing made through a link";
+        std::filesystem::remove(Fixed());
+    }
+}
+
+TEST_F(SharedTempFolderTest, TheCacheFolderIsUnderHomeWithoutAnAbsoluteXdgCacheHome) {
+    test::WriteFileBytes(Fixed(), "planted");
+    for (const std::optional<std::string>& value :
+         {std::optional<std::string>(), std::optional<std::string>("relative/cache")}) {
+        SCOPED_TRACE(value.value_or("unset"));
+        test::ScopedEnv cache("XDG_CACHE_HOME", value);
+        EXPECT_EQ(PrivateTempFolder(), home_.file(".cache/keyfarer") + "/");
+    }
+}
+
+TEST_F(SharedTempFolderTest, RefusesACacheFolderThatIsNotPrivate) {
+    test::WriteFileBytes(Fixed(), "planted");
+    test::TempDir elsewhere;
+    std::filesystem::create_directory(home_.file("cache"));
+    std::filesystem::create_directory_symlink(elsewhere.path(), Cache());
+    EXPECT_THROW(PrivateTempFolder(), ETempFolderUnsafe);
+}
+
+TEST_F(SharedTempFolderTest, RefusesWhenTheFixedNameIsTakenAndNoCacheFolderIsKnown) {
+    test::WriteFileBytes(Fixed(), "planted");
+    test::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+    test::ScopedEnv home("HOME", std::nullopt);
+    try {
+        PrivateTempFolder();
+        ADD_FAILURE() << "no private folder, yet no refusal";
+    } catch (const ETempFolderUnsafe& e) {
+        EXPECT_NE(std::string(e.what()).find(Fixed()), std::string::npos) << e.what();
+    }
 }
 
 TEST(ProgramDirTest, IsTheExecutablesFolderUnlessOverridden) {

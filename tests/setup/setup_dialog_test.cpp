@@ -17,6 +17,7 @@
 
 #include "file_size_cap.h"
 #include "kf/setup_payload.h"
+#include "other_user.h"
 #include "setup_fixture.h"
 
 namespace kf::test {
@@ -136,6 +137,85 @@ TEST_F(SetupDialogTest, InstallsNothingOthersCanWriteAndLeavesTheAccountsAlone) 
     EXPECT_EQ(ReadFileBytes(target + "data.dbf"), accounts);
     EXPECT_EQ(fs::status(target + "data.dbf").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
+}
+
+uid_t OwnerOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_uid;
+}
+
+std::string NotYoursAloneText(const std::string& path) {
+    return "Setup cannot make " + path +
+           " yours alone: it is a link, belongs to another user, or its permissions cannot be "
+           "changed. The installation is aborted!";
+}
+
+// What a refusal of the install folder leaves: one error box naming it, the dialog open
+// without its bar, nothing copied or made.
+void ExpectRefused(const std::vector<MessageBoxRequest>& messages, const SetupDialog& dialog,
+                   const std::string& target, const std::string& group) {
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, NotYoursAloneText(target));
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(messages[0].buttons, MsgButtons::Ok);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.barVisible());
+    EXPECT_TRUE(fs::is_empty(target));
+    EXPECT_FALSE(fs::exists(group));
+}
+
+// A folder another user made beforehand, open to all or not, is refused before anything goes
+// into it, and left as it was.
+TEST_F(SetupDialogTest, RefusesAFolderOfAnotherUser) {
+    if (!CanGiveToOtherUser()) GTEST_SKIP() << kNoOtherUser;
+    const fs::perms readable = fs::perms::owner_all | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read |
+                               fs::perms::others_exec;
+    for (const fs::perms mode : {fs::perms::all, readable}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        messages_.clear();
+        const std::string target = Dir("taken" + std::to_string(static_cast<int>(mode)));
+        fs::create_directories(target);
+        fs::permissions(target, mode);
+        ASSERT_TRUE(GiveToOtherUser(target));
+        const uid_t other = OwnerOf(target);
+        auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+        Install(*dialog, target);
+        ExpectRefused(messages_, *dialog, target, Group());
+        EXPECT_EQ(OwnerOf(target), other);
+        EXPECT_EQ(fs::status(target).permissions(), mode);
+    }
+    EXPECT_TRUE(started_.empty());
+}
+
+TEST_F(SetupDialogTest, RefusesALinkInPlaceOfTheFolder) {
+    const std::string target = Dir("taken/Keyfarer");
+    fs::create_directories(Dir("ours"));
+    fs::create_directories(Dir("taken"));
+    fs::create_directory_symlink(Dir("ours"), Dir("taken") + "Keyfarer");
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, target);
+    ExpectRefused(messages_, *dialog, target, Group());
+    EXPECT_TRUE(fs::is_symlink(Dir("taken") + "Keyfarer"));
+}
+
+// Inside a folder of the user's that was open to all, a program file another user left there
+// stays theirs to change: the install stops at it.
+TEST_F(SetupDialogTest, StopsAtAnInstalledFileOfAnotherUser) {
+    if (!CanGiveToOtherUser()) GTEST_SKIP() << kNoOtherUser;
+    const std::string target = Dir("open/Keyfarer");
+    fs::create_directories(target);
+    WriteFileBytes(target + "uninst.exe", "planted");
+    fs::permissions(target + "uninst.exe", fs::perms::all);
+    ASSERT_TRUE(GiveToOtherUser(target + "uninst.exe"));
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, target);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, NotYoursAloneText(target + "uninst.exe"));
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(fs::exists(target + "data.idx")) << "nothing copied after it";
+    EXPECT_FALSE(fs::exists(Group()));
 }
 
 TEST_F(SetupDialogTest, AnsweringYesStartsTheInstalledProgram) {

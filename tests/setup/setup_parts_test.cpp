@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <QDir>
 #include <algorithm>
 
@@ -5,6 +7,7 @@
 #include "kf/setup_folders.h"
 #include "kf/setup_payload.h"
 #include "kf/shortcut.h"
+#include "other_user.h"
 #include "setup_fixture.h"
 
 namespace kf::test {
@@ -63,6 +66,53 @@ TEST_F(SetupPartsTest, FolderChainCreatesEveryMissingParent) {
     WriteFileBytes(Dir("") + "file", "x");
     CreateFolderChain(Dir("file") + "sub");
     EXPECT_TRUE(fs::is_regular_file(Dir("") + "file"));
+}
+
+TEST_F(SetupPartsTest, MakesYoursAloneOnlyWhatIsReallyYours) {
+    const auto mode = [](const std::string& path) {
+        return fs::symlink_status(path).permissions();
+    };
+    const auto open = fs::perms::all;
+    const auto tightened = open & ~(fs::perms::group_write | fs::perms::others_write);
+    fs::create_directories(Dir("open"));
+    fs::permissions(Dir("open"), open);
+    WriteFileBytes(Dir("") + "file", "x");
+    fs::permissions(Dir("") + "file", open);
+    for (const std::string& path : {Dir("open"), Dir("") + "file"}) {
+        SCOPED_TRACE(path);
+        EXPECT_NO_THROW(MakeYoursAlone(path));
+        EXPECT_EQ(mode(path), tightened);
+    }
+
+    fs::create_directory_symlink(Dir("open"), Dir("") + "link");
+    fs::create_symlink(Dir("") + "file", Dir("") + "file-link");
+    fs::permissions(Dir("open"), open);
+    // The kernel's folder of this process is ours, but its permissions cannot be changed.
+    const std::string unchangeable = "/proc/" + std::to_string(::getpid()) + "/";
+    for (const std::string& path :
+         {Dir("link"), Dir("") + "file-link", Dir("missing"), Dir("file"), unchangeable}) {
+        SCOPED_TRACE(path);
+        try {
+            MakeYoursAlone(path);
+            ADD_FAILURE() << "made yours alone";
+        } catch (const ENotYoursAlone& e) {
+            EXPECT_EQ(e.path(), path);
+        }
+    }
+    EXPECT_EQ(mode(Dir("open")), open) << "nothing changed through a link";
+}
+
+TEST_F(SetupPartsTest, LeavesWhatAnotherUserOwnsToThem) {
+    if (!CanGiveToOtherUser()) GTEST_SKIP() << kNoOtherUser;
+    fs::create_directories(Dir("theirs"));
+    WriteFileBytes(Dir("") + "their-file", "x");
+    for (const std::string& path : {Dir("theirs"), Dir("") + "their-file"}) {
+        SCOPED_TRACE(path);
+        fs::permissions(path, fs::perms::all);
+        ASSERT_TRUE(GiveToOtherUser(path));
+        EXPECT_THROW(MakeYoursAlone(path), ENotYoursAlone);
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::all);
+    }
 }
 
 TEST_F(SetupPartsTest, DesktopEntryQuotesTheProgram) {

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "kf/exception.h"
+
 namespace kf {
 
 // The folder with a trailing "/".
@@ -29,5 +31,21 @@ void CreateFolderChain(const std::string& folder);
 // owner may change (a script planted among the installed ones would receive passwords).
 // Failures are ignored.
 void RemoveOthersWrite(const std::string& path);
+
+// A file or folder that setup installs cannot be made the user's alone.
+class ENotYoursAlone : public Exception {
+  public:
+    explicit ENotYoursAlone(const std::string& path);
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Makes the install folder (a name ending in "/"), or an installed file, the user's alone: it
+// must be a real one, not a link, that the user owns, and the write permission is taken from
+// the group and from others. Throws ENotYoursAlone when it is not, or when the permissions
+// cannot be changed.
+void MakeYoursAlone(const std::string& path);
 
 }  // namespace kf
