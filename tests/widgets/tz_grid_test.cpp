@@ -292,5 +292,42 @@ TEST_F(TzGridTest, ClickingAnotherCellStoresTheEditInItsOwn) {
     EXPECT_EQ(table_.GetDField("date"), DateLib::EmptyText());
 }
 
+// However the grid gets a key or a double click while a cell is open, that cell stays the only
+// one open and takes what is typed.
+TEST_F(TzGridTest, OneCellIsEditedAtATime) {
+    Open({{"a", "svc", ""}});
+    Show(true);
+    auto editors = [this] {
+        Editor();
+        return grid_.viewport()->findChildren<QLineEdit*>().size();
+    };
+    grid_.setFocus();
+    QTest::keyClicks(&grid_, "z");
+    QLineEdit* editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    grid_.setFocus();
+    QTest::keyClicks(&grid_, "y");
+    QTest::keyClick(&grid_, Qt::Key_Backspace);
+    QTest::keyClicks(&grid_, "x");
+    EXPECT_EQ(editors(), 1);
+    EXPECT_EQ(Editor(), editor);
+    EXPECT_EQ(editor->text(), "zx");
+
+    // A date the cell refuses keeps it open through a double click on another cell.
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClick(&grid_, Qt::Key_Right);
+    QTest::keyClick(&grid_, Qt::Key_Right);
+    QTest::keyClick(&grid_, Qt::Key_F2);
+    editor = Editor();
+    ASSERT_NE(editor, nullptr);
+    editor->setCursorPosition(0);
+    QTest::keyClicks(editor, "13452026");
+    QTest::mouseDClick(grid_.viewport(), Qt::LeftButton, {}, grid_.CellRect(0, 0).center());
+    EXPECT_EQ(editors(), 1);
+    EXPECT_EQ(Editor(), editor);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username").substr(0, 3), "zx ");
+}
+
 }  // namespace
 }  // namespace kf::test

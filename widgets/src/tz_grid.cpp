@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -363,6 +364,16 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
                 return BeginEdit(editColumn_, {}, false);
             break;
         default:
+            // While a cell is open a key belongs to it, also one it refused (which comes back
+            // here): it never starts another edit.
+            if (editor_) {
+                if (!forwardingKey_) {
+                    const QScopedValueRollback forwarding(forwardingKey_, true);
+                    editor_->setFocus();
+                    QApplication::sendEvent(editor_, event);
+                }
+                return;
+            }
             if (editing_ && RowCount() > 0 && !columns_.empty() &&
                 !columns_[editColumn_].readOnly && !event->text().isEmpty() &&
                 event->text().at(0).isPrint())
@@ -372,7 +383,8 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
-    if (SelectedRow() < 0) return;
+    // One cell is edited at a time: an edit that cannot end yet stays the one open.
+    if (SelectedRow() < 0 || !PostEdit()) return;
     // The key that starts an edit is refused like any other typed one.
     if (replace && !StorableText(initial, EditWidth(columns_[column]))) return;
     MakeRowVisible(SelectedRow());

@@ -115,6 +115,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int titleHeight_ = 17;
     int editColumn_ = 0;
     QPointer<QLineEdit> editor_;
+    bool forwardingKey_ = false;  // a key on its way to the open cell
 };
 
 }  // namespace kf
