@@ -64,19 +64,18 @@ TEST(BitmapsTest, WelcomeTextFitsThePicture) {
 
 constexpr const char* kDejaVuOnly = "KF_DEJAVU_ONLY";
 
-// Run by the next test in a process that sees DejaVu's fonts alone.
-TEST(BitmapsTest, WelcomeTextFitsInDejaVuAlone) {
-    if (!std::getenv(kDejaVuOnly)) GTEST_SKIP() << "runs in the child of the next test";
-    QFont classic;
-    classic.setFamilies(ClassicSansSerifFamilies());
-    ASSERT_EQ(QFontInfo(classic).family(), "DejaVu Sans");
-    ExpectWelcomeFits();
-}
-
+// The fonts a process sees are fixed when it starts: the test runs itself again in a child
+// that sees DejaVu's alone, and checks there.
 // DejaVu Sans, the desktop's usual fallback and wider than the classic face, once cut the
 // headline at both ends; a machine may have no other font.
 TEST(BitmapsTest, WelcomeTextFitsOnAMachineWithDejaVuAlone) {
-    if (std::getenv(kDejaVuOnly)) GTEST_SKIP();
+    if (std::getenv(kDejaVuOnly)) {
+        QFont classic;
+        classic.setFamilies(ClassicSansSerifFamilies());
+        ASSERT_EQ(QFontInfo(classic).family(), "DejaVu Sans");
+        ExpectWelcomeFits();
+        return;
+    }
     test::TempDir dir;
     test::WriteFileBytes(dir.file("fonts.conf"),
                          "<?xml version=\"1.0\"?><fontconfig>"
@@ -90,7 +89,7 @@ TEST(BitmapsTest, WelcomeTextFitsOnAMachineWithDejaVuAlone) {
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=BitmapsTest.WelcomeTextFitsInDejaVuAlone"});
+                {"--gtest_filter=BitmapsTest.WelcomeTextFitsOnAMachineWithDejaVuAlone"});
     ASSERT_TRUE(child.waitForFinished(60000));
     const std::string output = child.readAll().toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output;

@@ -66,21 +66,29 @@ std::optional<std::string> Escaping(const std::string& path, const std::string& 
     return std::nullopt;
 }
 
-// Empty when the entries read whole add up to the archive's total; else what is missing.
+// Empty when the entries read whole add up to the archive's total, and the total takes in
+// every entry; else what is missing. Expanding stops once the total is reached, so a total
+// short of the entries leaves the later ones out.
 std::string Truncation(const std::string& archive, const TEntryList& listed) {
     TFileStream file(archive, FileMode::Read);
     const std::int64_t size = file.Size();
     const std::int32_t total = TCompress().ReadArchiveHeader(file).archiveTotalSize;
     std::int64_t whole = 0;
+    std::int64_t entries = 0;
     for (const TEntryLine& line : listed) {
         const TCompressedFileInfo& info = *line.info;
         std::int64_t end = std::int64_t{info.HeaderOffset} + kFileHeaderSize +
                            static_cast<std::int64_t>(line.text.size()) + info.CompressedSize;
         if (end <= size) whole += info.ExpandedSize;
+        entries += info.ExpandedSize;
     }
-    if (whole >= total) return {};
-    return "archive is truncated: " + std::to_string(whole) + " of " + std::to_string(total) +
-           " bytes";
+    if (whole < total)
+        return "archive is truncated: " + std::to_string(whole) + " of " + std::to_string(total) +
+               " bytes";
+    if (entries > total)
+        return "archive's total is short: its entries hold " + std::to_string(entries) +
+               " bytes, of which " + std::to_string(std::max<std::int32_t>(total, 0)) + " expand";
+    return {};
 }
 
 int ReportTruncation(const std::string& truncation) {
@@ -186,7 +194,8 @@ int RunCat(const Invocation& inv) {
     TMemoryStream data;
     compress.ExpandEntryToStream(archive, data, name);
     if (!data.Bytes().empty()) std::fwrite(data.Bytes().data(), 1, data.Bytes().size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    if (std::fflush(stdout) != 0) return 1;
+    return ReportTruncation(Truncation(archive, ListOf(archive)));
 }
 
 }  // namespace kf::kfarc
