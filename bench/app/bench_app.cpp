@@ -1,7 +1,6 @@
 // The program with 10,000 accounts on Qt's offscreen platform: start-up (data module, main
 // window, FormCreate, first paint of the whole window) and connect (to "signup.html"
 // written, no browser). Best and median of several rounds, in milliseconds.
-#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -72,7 +71,7 @@ struct Figures {
     std::vector<double> startup, connect;
 };
 
-void Round(Figures& figures, const fs::path& page) {
+void Round(Figures& figures) {
     auto t0 = Clock::now();
     kf::Tdmod dmod;
     kf::TForm1 form(dmod);
@@ -83,6 +82,7 @@ void Round(Figures& figures, const fs::path& page) {
     if (form.TzGrid1->RowCount() != kAccounts || shot.isNull()) Fail("accounts not shown");
 
     dmod.misdatos.Go(kAccounts / 2);
+    const fs::path page = form.State.PagePath;  // in the run's own folder
     fs::remove(page);
     t0 = Clock::now();
     form.connect();
@@ -120,9 +120,8 @@ int main(int argc, char** argv) {
     kf::DateLib::SetCentury(true);
     MakeAccounts(dir / "program");
 
-    const fs::path page = dir / ("keyfarer-" + std::to_string(geteuid())) / "signup.html";
     Figures figures;
-    for (int i = 0; i < kRounds; ++i) Round(figures, page);
+    for (int i = 0; i < kRounds; ++i) Round(figures);
     std::printf("%d accounts, %d rounds\n", kAccounts, kRounds);
     Report("start-up to first paint", figures.startup, 150);
     Report("connect to page written", figures.connect, 20);
