@@ -243,8 +243,7 @@ TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {
     QTest::keyClick(&grid_, Qt::Key_F2);
     QLineEdit* editor = Editor();
     ASSERT_NE(editor, nullptr);
-    editor->setCursorPosition(0);
-    QTest::keyClicks(editor, "13452026");
+    QTest::keyClicks(editor, "13452026");  // an empty date is typed from its start
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_EQ(boxes_, std::vector<std::string>{"'13/45/2026' is not a valid date"});
     QTest::keyClick(editor, Qt::Key_Down);
@@ -320,7 +319,6 @@ TEST_F(TzGridTest, OneCellIsEditedAtATime) {
     QTest::keyClick(&grid_, Qt::Key_F2);
     editor = Editor();
     ASSERT_NE(editor, nullptr);
-    editor->setCursorPosition(0);
     QTest::keyClicks(editor, "13452026");
     QTest::mouseDClick(grid_.viewport(), Qt::LeftButton, {}, grid_.CellRect(0, 0).center());
     EXPECT_EQ(editors(), 1);

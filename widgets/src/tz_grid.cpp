@@ -399,8 +399,14 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     }
     editor->setFrame(false);
     editor->setGeometry(CellRect(SelectedRow(), column));
-    editor->setText(replace ? initial : DisplayText(columns_[column]));
-    if (replace) editor->setCursorPosition(static_cast<int>(initial.size()));
+    const QString text = replace ? initial : DisplayText(columns_[column]);
+    editor->setText(text);
+    // An empty date shows only its separators: typing starts at its first digit.
+    const bool emptyDate = field && field->type == 'D' && !HasDigit(text.toStdString());
+    if (replace)
+        editor->setCursorPosition(static_cast<int>(initial.size()));
+    else if (emptyDate)
+        editor->setCursorPosition(0);
     editor->show();
     editor->setFocus();
     editor_ = editor;
