@@ -10,9 +10,12 @@
 #include "kf/message_box.h"
 #include "kf/plain_text.h"
 #include "kf/tz_grid.h"
+#include "kf/windows1252.h"
 
 namespace kf {
 namespace {
+
+constexpr std::string_view kScriptExtension = ".sub";
 
 // A name in the program folder: no folder part, nothing that ends the name early.
 bool IsPlainFileName(const std::string& name) {
@@ -30,8 +33,21 @@ void SafeGo(TTzODbf& table, std::int32_t n) {
         table.Go(n);
 }
 
+std::string ScriptFileOf(const std::string& service) {
+    return FromWindows1252(service).toStdString().append(kScriptExtension);
+}
+
+std::optional<std::string> ServiceOfScript(const std::string& file) {
+    const std::size_t stem = file.size() - std::min(file.size(), kScriptExtension.size());
+    try {
+        return ToWindows1252(QString::fromStdString(file.substr(0, stem)));
+    } catch (const ECharacterNotInCodePage&) {
+        return std::nullopt;
+    }
+}
+
 bool ValidScript(TTzODbf& table, std::string& file) {
-    file = TrimControl(table.GetCField("service")) + ".sub";
+    file = ScriptFileOf(TrimControl(table.GetCField("service")));
     // A service that names a path has no script: a file planted there must not get the account.
     if (IsPlainFileName(file) && access(file.c_str(), F_OK) == 0) return true;
     MessageBox("\"" + file + "\" submission script does not exist!", MsgIcon::Error);

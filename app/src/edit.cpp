@@ -39,7 +39,7 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
 
 // Menu texts show "&" as itself rather than as a shortcut mark.
 QString MenuText(const std::string& text) {
-    return QString::fromLocal8Bit(text.c_str()).replace('&', "&&");
+    return FromWindows1252(text).replace('&', "&&");
 }
 
 }  // namespace
@@ -140,11 +140,11 @@ void Tfedit::CreateControls() {
 
 void Tfedit::FormCreate() {
     for (const std::string& file : state_.ServiceList) {
-        const std::string service =
-            file.substr(0, file.size() - std::min<std::size_t>(4, file.size()));
-        QAction* item = PopupMenu1->addAction(MenuText(service));
+        const std::optional<std::string> service = ServiceOfScript(file);
+        if (!service) continue;
+        QAction* item = PopupMenu1->addAction(MenuText(*service));
         QObject::connect(item, &QAction::triggered, this,
-                         [this, service] { servicioHandler(service); });
+                         [this, service = *service] { servicioHandler(service); });
     }
     PopupMenu1->addSeparator();
     QAction* notListed = PopupMenu1->addAction("NOT LISTED");

@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <algorithm>
 
+#include "kf/account_table.h"
 #include "kf/plain_files.h"
 #include "kf/windows1252.h"
 
@@ -55,8 +56,8 @@ std::string FormAction(std::string_view script) {
 TServiceHosts TServiceHosts::Read(const std::vector<std::string>& serviceFiles) {
     TServiceHosts hosts;
     for (const std::string& file : serviceFiles) {
-        if (file.size() < 4) continue;
-        hosts.Add(file.substr(0, file.size() - 4), ReadScript(file));
+        if (const std::optional<std::string> service = ServiceOfScript(file))
+            hosts.Add(*service, ReadScript(file));
     }
     return hosts;
 }

@@ -154,6 +154,20 @@ TEST_F(ConnectTest, ServiceThatIsAPathHasNoScript) {
     }
 }
 
+// The service "Caf\xE9" (Windows-1252, as the table holds it) has its script in the UTF-8
+// file name "Caf\u00E9.sub".
+TEST_F(ConnectTest, AServiceBeyondAsciiFindsItsScript) {
+    WriteFileBytes(program_.file("Caf\u00E9.sub"), ReadFileBytes(program_.file("demo.sub")));
+    MakeTable({{"joe", "pw", "Caf\xE9", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    std::string file;
+    EXPECT_TRUE(form_->validscript(file));
+    EXPECT_EQ(file, "Caf\u00E9.sub");
+    form_->connect();
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(opened_.size(), 1u);
+}
+
 // A temporary folder that is full: the disk error is said as such, and no file is left
 // half written.
 TEST_F(ConnectTest, WriteFailureWhileExpandingIsADiskErrorAndLeavesNoPartialFile) {

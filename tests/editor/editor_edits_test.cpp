@@ -61,6 +61,20 @@ TEST_F(EditorEditsTest, ChoosingHotmailInAnyCaseSetsDays60) {
     }
 }
 
+// Script names are UTF-8 and the service field is Windows-1252: a script named with
+// characters of that set is a service, stored in it; one with others cannot be stored.
+TEST_F(EditorEditsTest, ScriptNamesAreServicesInTheFieldsCharacterSet) {
+    for (const char* name : {"Caf\u00E9 & Cr\u00E8me.sub", "\u043A\u043B\u044E\u0447.sub"})
+        WriteFileBytes(program_.file(name), ReadFileBytes(program_.file("demo.sub")));
+    Open({kJoe});
+    Add(QString::fromUtf8("Caf\u00E9 && Cr\u00E8me"));
+    EXPECT_TRUE(menuItems_.contains(QString::fromUtf8("Caf\u00E9 && Cr\u00E8me")));
+    EXPECT_FALSE(menuItems_.contains(QString::fromUtf8("\u043A\u043B\u044E\u0447")));
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].account.service, "Caf\xE9 & Cr\xE8me");
+}
+
 TEST_F(EditorEditsTest, TheServiceColumnRefusesTyping) {
     Open({kJoe});
     ClickCell(0, 2);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class QPainter;
@@ -16,6 +17,12 @@ struct TColumn;
 
 // Record n, or the first record when n is outside 1..RecCount (SafeGo).
 void SafeGo(TTzODbf& table, std::int32_t n);
+
+// The service field holds Windows-1252 and file names are UTF-8: a service's script file,
+// and the service a script file stands for (none when its name has a character the field
+// cannot hold).
+std::string ScriptFileOf(const std::string& service);
+std::optional<std::string> ServiceOfScript(const std::string& file);
 
 // Whether the current account's script exists in the program folder; its file name goes to
 // `file`. A missing script is said in a message box (validscript).
