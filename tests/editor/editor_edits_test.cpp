@@ -221,7 +221,7 @@ TEST_F(EditorEditsTest, NothingTypedIsStoredOtherThanItWasTyped) {
     TypeText(e.TzEdit1, QString::fromUtf8("\u043A\u043B\u044E\u0447"));
     EXPECT_EQ(e.TzEdit1->text(), "old note") << "each key is taken back";
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes_.size(), 4u);
+    ASSERT_EQ(boxes_.size(), 1u) << "one message for the keys typed ahead of it";
     EXPECT_EQ(boxes_[0].text,
               "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
               "characters of the Windows-1252 set.");
@@ -229,7 +229,7 @@ TEST_F(EditorEditsTest, NothingTypedIsStoredOtherThanItWasTyped) {
     ClickCell(0, 3);
     TypeInGrid("13452026");
     e.close();
-    ASSERT_EQ(boxes_.size(), 5u);
+    ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_.back().text, "'13/45/2026' is not a valid date");
     EXPECT_TRUE(e.isVisible()) << "the editor stays open with the cell";
     ASSERT_NE(CellEditor(), nullptr);

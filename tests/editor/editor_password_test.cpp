@@ -60,11 +60,11 @@ TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
     TypeText(e.pass, QString::fromUtf8("\u043A\u043B\u044E\u0447"));
     EXPECT_EQ(e.pass->text(), "old") << "each key is taken back";
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes_.size(), 4u);
+    EXPECT_EQ(boxes_.size(), 1u) << "one message for the keys typed ahead of it";
     // However it got into the box, Set refuses it.
     e.pass->setText(QString::fromUtf8("\u043A\u043B\u044E\u0447"));
     e.Setb->click();
-    ASSERT_EQ(boxes_.size(), 5u);
+    ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_.back().text,
               "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
               "characters of the Windows-1252 set.");

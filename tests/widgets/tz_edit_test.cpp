@@ -67,7 +67,7 @@ TEST_F(TzEditTest, NotesHoldWindows1252TextAndRefuseOtherCharacters) {
     TypeText(&edit, QString::fromUtf8("\u20AC5 \u043A\u043B\u044E\u0447"));
     EXPECT_EQ(edit.text(), QString::fromUtf8("\u20AC5 "));
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes.size(), 4u);
+    ASSERT_EQ(boxes.size(), 1u) << "one message for the keys typed ahead of it";
     EXPECT_EQ(boxes[0],
               "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
               "characters of the Windows-1252 set.");

@@ -177,8 +177,8 @@ TEST_F(TzGridTest, CellsHoldWindows1252TextAndRefuseOtherCharacters) {
     TypeText(editor, QString::fromUtf8("ok \u043A\u043B\u044E\u0447"));
     editor->insert(QString::fromUtf8("!\u043A"));
     EXPECT_EQ(editor->text(), "ok ");
-    QCoreApplication::processEvents();  // the messages come once the edit is taken back
-    EXPECT_EQ(boxes_.size(), 6u);
+    QCoreApplication::processEvents();  // the message comes once the edit is taken back
+    EXPECT_EQ(boxes_.size(), 2u) << "one message for the keys typed ahead of it";
     EXPECT_EQ(boxes_.back(), refusal);
     QTest::keyClick(editor, Qt::Key_Return);
     table_.GoTop();
@@ -210,11 +210,14 @@ TEST_F(TzGridTest, TextLongerThanItsFieldIsRefusedNotCut) {
     QGuiApplication::clipboard()->setText(full);
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor->text(), full);
-    QTest::keyClicks(editor, "y");
-    EXPECT_EQ(editor->text(), full) << "a key past the limit is taken back";
+    QTest::keyClicks(editor, "yzw");
+    EXPECT_EQ(editor->text(), full) << "keys past the limit are taken back";
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes_.size(), 2u);
+    ASSERT_EQ(boxes_.size(), 2u) << "one message for the keys typed ahead of it";
     EXPECT_EQ(boxes_.back(), refusal(31));
+    QTest::keyClicks(editor, "v");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_.size(), 3u) << "and one for a key typed after it";
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_EQ(Editor(), nullptr);
     table_.GoTop();

@@ -22,9 +22,18 @@ QValidator::State TStorableText::validate(QString& input, int&) const {
         FieldBytes(input, width_);
         return Acceptable;
     } catch (const Exception& e) {
-        // The box takes the edit back when this returns; the message follows after.
-        QMetaObject::invokeMethod(
-            box_, [why = e.message()] { ShowRefusal(why); }, Qt::QueuedConnection);
+        // The box takes the edit back when this returns; the message follows after, once
+        // for the keys typed ahead of it.
+        if (!refusing_) {
+            refusing_ = true;
+            QMetaObject::invokeMethod(
+                box_,
+                [this, why = e.message()] {
+                    ShowRefusal(why);
+                    refusing_ = false;
+                },
+                Qt::QueuedConnection);
+        }
         return Invalid;
     }
 }

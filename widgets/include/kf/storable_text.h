@@ -23,8 +23,9 @@ class TStorableText : public QValidator {
     State validate(QString& input, int& position) const override;
 
   private:
-    QLineEdit* const box_;
+    QLineEdit* const box_;  // owns this validator
     std::size_t width_;
+    mutable bool refusing_ = false;  // a message on its way
 };
 
 // Gives the box such a validator, which belongs to the box.
