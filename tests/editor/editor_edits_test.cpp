@@ -62,14 +62,19 @@ TEST_F(EditorEditsTest, ChoosingHotmailInAnyCaseSetsDays60) {
 }
 
 // Script names are UTF-8 and the service field is Windows-1252: a script named with
-// characters of that set is a service, stored in it; one with others cannot be stored.
+// characters of that set is a service, stored in it; one with others, or longer than the
+// field, cannot be stored whole and is not offered.
 TEST_F(EditorEditsTest, ScriptNamesAreServicesInTheFieldsCharacterSet) {
-    for (const char* name : {"Caf\u00E9 & Cr\u00E8me.sub", "\u043A\u043B\u044E\u0447.sub"})
+    for (const char* name :
+         {"Caf\u00E9 & Cr\u00E8me.sub", "\u043A\u043B\u044E\u0447.sub",
+          "a name thirty-one characters ok.sub", "thirty characters as the field.sub"})
         WriteFileBytes(program_.file(name), ReadFileBytes(program_.file("demo.sub")));
     Open({kJoe});
     Add(QString::fromUtf8("Caf\u00E9 && Cr\u00E8me"));
     EXPECT_TRUE(menuItems_.contains(QString::fromUtf8("Caf\u00E9 && Cr\u00E8me")));
     EXPECT_FALSE(menuItems_.contains(QString::fromUtf8("\u043A\u043B\u044E\u0447")));
+    EXPECT_FALSE(menuItems_.contains("a name thirty-one characters ok"));
+    EXPECT_TRUE(menuItems_.contains("thirty characters as the field"));
     const auto stored = CloseAndReadBack();
     ASSERT_EQ(stored.size(), 2u);
     EXPECT_EQ(stored[1].account.service, "Caf\xE9 & Cr\xE8me");
