@@ -205,8 +205,10 @@ bool TForm1::abrelistserv() {
     std::string reason = kMissingFilesText;
     if (expandeFiles(false)) {
         State.ServiceList.clear();
+        // In name order, whatever case, as a Windows folder lists them: the service menu
+        // shows them so.
         const QStringList names = QDir::current().entryList(
-            {"*.sub"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+            {"*.sub"}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name | QDir::IgnoreCase);
         for (const QString& name : names)
             State.ServiceList.push_back(name.toLocal8Bit().toStdString());
         if (!State.ServiceList.empty()) return true;

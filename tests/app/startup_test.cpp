@@ -43,6 +43,7 @@ TEST_F(StartupTest, FirstStartCreatesTableAndShowsWelcomeLater) {
 }
 
 TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
+    WriteFileBytes(program_.file("Bank.sub"), "");
     MakeTable({{"zed", "p1", "hotmail", DaysAgo(1), "60", "note z", ""},
                {"amy", "p2", "demo", DaysAgo(1), "", "note a", "secret"}});
     ASSERT_TRUE(Start());
@@ -50,10 +51,10 @@ TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
     EXPECT_EQ(form_->TzGrid1->RowCount(), 2);
     EXPECT_EQ(form_->windowTitle(), "Morvale Keyfarer 1.0");
     EXPECT_EQ(form_->State.PagePath, TempFolder() + "signup.html");
-    std::vector<std::string> services = form_->State.ServiceList;
-    std::sort(services.begin(), services.end());
-    EXPECT_EQ(services,
-              (std::vector<std::string>{"demo.sub", "github.sub", "hotmail.sub", "yahoo.sub"}));
+    // In name order, whatever case, as a Windows folder lists them.
+    EXPECT_EQ(form_->State.ServiceList,
+              (std::vector<std::string>{"Bank.sub", "demo.sub", "github.sub", "hotmail.sub",
+                                        "yahoo.sub"}));
     EXPECT_TRUE(std::filesystem::exists(TempFolder() + "index.ndx"));
     // In index order demo/amy comes first: only its pw is the access password.
     EXPECT_EQ(form_->State.AccessPassword, "secret");
