@@ -58,6 +58,8 @@ Tfedit::Tfedit(QWidget& owner, TProgramState& state, TTzDbf& table)
     InstallContextHelp(this);
     FormCreate();
     CreateGridMenu();
+    // The list is what the window is for: arrows and typing go to it first.
+    TzGrid1->setFocus();
 }
 
 TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const char* glyph,
@@ -177,6 +179,9 @@ void Tfedit::servicioHandler(const std::string& service) {
     if (const std::string days = ServiceDays(service); !days.empty())
         table_.SetCField("days", days);
     saverec();
+    // The account's user name is what the person types next.
+    TzGrid1->SelectColumn(0);
+    TzGrid1->setFocus();
 }
 
 void Tfedit::notlisted() {

@@ -80,6 +80,25 @@ TEST_F(EditorEditsTest, ScriptNamesAreServicesInTheFieldsCharacterSet) {
     EXPECT_EQ(stored[1].account.service, "Caf\xE9 & Cr\xE8me");
 }
 
+// The list has the keyboard when the editor opens, and once a service is chosen for a new
+// account, what the person types is its user name.
+TEST_F(EditorEditsTest, AfterChoosingAServiceTypingFillsTheUserName) {
+    Tfedit& e = Open({kJoe});
+    EXPECT_EQ(QApplication::focusWidget(), e.TzGrid1);
+    ClickCell(0, 3);
+    Add("github");
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_EQ(focused, e.TzGrid1);
+    QTest::keyClicks(focused, "a");
+    ASSERT_NE(CellEditor(), nullptr);
+    QTest::keyClicks(CellEditor(), "my");
+    QTest::keyClick(CellEditor(), Qt::Key_Return);
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].account.username, "amy");
+    EXPECT_EQ(stored[1].account.service, "github");
+}
+
 TEST_F(EditorEditsTest, TheServiceColumnRefusesTyping) {
     Open({kJoe});
     ClickCell(0, 2);

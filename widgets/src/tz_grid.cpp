@@ -138,6 +138,12 @@ int TTzGrid::SelectedRow() {
     return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
 }
 
+void TTzGrid::SelectColumn(int column) {
+    if (columns_.empty() || !PostEdit()) return;
+    editColumn_ = std::clamp(column, 0, static_cast<int>(columns_.size()) - 1);
+    viewport()->update();
+}
+
 void TTzGrid::SelectRow(int row) {
     if (!PostEdit()) return;
     EnsureRows();

@@ -60,6 +60,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int RowCount();
     int SelectedRow();
     void SelectRow(int row);
+    // The column that keys and edits go to, once the edit in progress has ended.
+    void SelectColumn(int column);
 
     // Ends the edit in progress: its text goes into the record, which is written. Text the
     // field cannot hold (a character outside the code page, more characters than the field
