@@ -99,6 +99,27 @@ TEST_F(EditorEditsTest, AfterChoosingAServiceTypingFillsTheUserName) {
     EXPECT_EQ(stored[1].account.service, "github");
 }
 
+// Tab and Shift+Tab move between the cells of a row, also from an open cell, as in a
+// spreadsheet; Ctrl+Tab leaves the list for the next control.
+TEST_F(EditorEditsTest, TabMovesBetweenCellsAndCtrlTabLeavesTheList) {
+    Tfedit& e = Open({kJoe});
+    ClickCell(0, 0);
+    TypeInGrid("ann");
+    QTest::keyClick(CellEditor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), e.TzGrid1);
+    TypeInGrid("pw");
+    QTest::keyClick(CellEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), e.TzGrid1);
+    TypeInGrid("bob");
+    QTest::keyClick(CellEditor(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(CellEditor(), nullptr);
+    EXPECT_NE(QApplication::focusWidget(), e.TzGrid1);
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].account.username, "bob");
+    EXPECT_EQ(stored[0].account.password, "pw");
+}
+
 TEST_F(EditorEditsTest, TheServiceColumnRefusesTyping) {
     Open({kJoe});
     ClickCell(0, 2);

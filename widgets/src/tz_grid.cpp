@@ -35,6 +35,7 @@ class CellEditor : public QLineEdit {
             case Qt::Key_PageUp:
             case Qt::Key_PageDown:
             case Qt::Key_Tab:
+            case Qt::Key_Backtab:
             case Qt::Key_Escape:
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -44,6 +45,9 @@ class CellEditor : public QLineEdit {
                 QLineEdit::keyPressEvent(event);
         }
     }
+
+    // Tab and Backtab move between the grid's columns, not out of the cell.
+    bool focusNextPrevChild(bool) override { return false; }
 
   private:
     TTzGrid* grid_;
@@ -352,9 +356,17 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Left:
         case Qt::Key_Right:
-        case Qt::Key_Tab: {
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab: {
+            const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Backtab;
+            // Ctrl+Tab leaves a grid whose Tab moves between columns.
+            if (event->modifiers() & Qt::ControlModifier && event->key() != Qt::Key_Left &&
+                event->key() != Qt::Key_Right) {
+                if (PostEdit()) QAbstractScrollArea::focusNextPrevChild(!back);
+                return;
+            }
             if (!PostEdit()) return;
-            const int step = event->key() == Qt::Key_Left ? -1 : 1;
+            const int step = back ? -1 : 1;
             editColumn_ = std::clamp(editColumn_ + step, 0, static_cast<int>(columns_.size()) - 1);
             viewport()->update();
             return;
@@ -386,6 +398,12 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
                 return BeginEdit(editColumn_, event->text(), true);
     }
     event->ignore();
+}
+
+// An editable grid keeps Tab and Backtab for its columns; a read-only one lets them move the
+// focus on.
+bool TTzGrid::focusNextPrevChild(bool next) {
+    return !editing_ && QAbstractScrollArea::focusNextPrevChild(next);
 }
 
 void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
