@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -328,6 +329,41 @@ TEST_F(TzGridTest, OneCellIsEditedAtATime) {
     EXPECT_EQ(Editor(), editor);
     table_.GoTop();
     EXPECT_EQ(table_.GetCField("username").substr(0, 3), "zx ");
+}
+
+// A read-only grid, such as the main window's list of many accounts, finds a row by what is
+// typed: the first row with a cell that begins with it, whatever the case; any other key
+// starts the lookup afresh, and a lookup that finds nothing leaves the selection.
+TEST_F(TzGridTest, ARowIsFoundByTypingTheBeginningOfACell) {
+    Open({{"zed", "github", ""}, {"amy", "Yahoo", ""}, {"bob", "demo", ""}, {"bea", "yandex", ""}});
+    Show(false);
+    grid_.setFocus();
+    struct Step {
+        const char* typed;  // nullptr: the Home key
+        int row;
+    };
+    const Step steps[] = {{"y", 1}, {"an", 3}, {"x", 3},     {nullptr, 0},
+                          {"B", 2}, {"e", 3},  {nullptr, 0}, {"GIT", 0}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed ? step.typed : "Home");
+        if (step.typed)
+            QTest::keyClicks(&grid_, step.typed);
+        else
+            QTest::keyClick(&grid_, Qt::Key_Home);
+        EXPECT_EQ(grid_.SelectedRow(), step.row);
+    }
+    EXPECT_EQ(Editor(), nullptr) << "nothing is edited";
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("username").substr(0, 4), "zed ");
+
+    // So does a pause longer than the desktop's keyboard interval.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(1);
+    QTest::keyClicks(&grid_, "b");
+    QTest::qWait(20);
+    QTest::keyClicks(&grid_, "a");
+    EXPECT_EQ(grid_.SelectedRow(), 1);
+    QApplication::setKeyboardInputInterval(interval);
 }
 
 }  // namespace

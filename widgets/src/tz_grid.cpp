@@ -314,6 +314,7 @@ void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
 }
 
 void TTzGrid::mousePressEvent(QMouseEvent* event) {
+    typed_.clear();
     // The edit belongs to its own cell: it ends before another cell is chosen.
     if (!PostEdit()) return;
     setFocus();
@@ -337,6 +338,12 @@ void TTzGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TTzGrid::keyPressEvent(QKeyEvent* event) {
+    // A read-only grid finds a row by what is typed, as a list does: the first row with a
+    // cell that begins with the letters typed since another key.
+    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!editing_ && plain && !event->text().isEmpty() && event->text().at(0).isPrint())
+        return FindTyped(event->text());
+    typed_.clear();
     const int row = std::max(0, SelectedRow());
     switch (event->key()) {
         case Qt::Key_Up:
@@ -398,6 +405,29 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
                 return BeginEdit(editColumn_, event->text(), true);
     }
     event->ignore();
+}
+
+void TTzGrid::FindTyped(const QString& text) {
+    if (!table_ || !table_->Active()) return;
+    // A pause, as the desktop measures it, starts the lookup afresh.
+    if (sinceTyped_.isValid() && sinceTyped_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    sinceTyped_.start();
+    typed_ += text;
+    EnsureRows();
+    int found = -1;
+    {
+        TTzRecordView view(*table_);
+        for (int row = 0; found < 0 && row < static_cast<int>(rows_.size()); ++row) {
+            if (!view.Load(rows_[row])) continue;
+            for (const TColumn& column : columns_)
+                if (DisplayText(column).startsWith(typed_, Qt::CaseInsensitive)) found = row;
+        }
+    }
+    if (found >= 0)
+        SelectRow(found);
+    else
+        QApplication::beep();
 }
 
 // An editable grid keeps Tab and Backtab for its columns; a read-only one lets them move the
@@ -487,6 +517,7 @@ void TTzGrid::focusInEvent(QFocusEvent* event) {
 }
 
 void TTzGrid::focusOutEvent(QFocusEvent* event) {
+    typed_.clear();
     QAbstractScrollArea::focusOutEvent(event);
     viewport()->update();
 }

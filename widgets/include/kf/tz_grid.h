@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <cstddef>
 #include <functional>
@@ -104,6 +105,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     bool IsDateColumn(const TColumn& column) const;
     std::size_t EditWidth(const TColumn& column) const;
     void CancelEdit();
+    void FindTyped(const QString& text);
 
     TTzODbf* table_ = nullptr;
     std::vector<TColumn> columns_;
@@ -114,6 +116,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     bool moving_ = false;  // the grid itself moves the table
     bool editing_ = false;
     bool hideDeleted_ = false;
+    QString typed_;  // what a read-only grid's rows are being looked up by
+    QElapsedTimer sinceTyped_;
     int rowHeight_ = 17;
     int titleHeight_ = 17;
     int editColumn_ = 0;
