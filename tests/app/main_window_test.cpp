@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -174,6 +175,35 @@ TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
     // The close button still ends it.
     form_->close();
     EXPECT_FALSE(form_->isVisible());
+}
+
+// Letters typed with the focus anywhere in the window go to the list, which goes to the
+// first account whose service or user name begins with them.
+TEST_F(MainWindowTest, TypingFindsAnAccountFromAnyControl) {
+    MakeTable({{"amy", "", "demo", "", "", "", ""},
+               {"bob", "", "hotmail", "", "", "", ""},
+               {"cyd", "", "yahoo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    struct Case {
+        QWidget* control;
+        const char* typed;
+        const char* user;
+    };
+    const Case cases[] = {{form_->editbutton, "ya", "cyd"},
+                          {form_->save, "ho", "bob"},
+                          {form_->TzEdit1, "am", "amy"},
+                          {form_->TzGrid1, "cy", "cyd"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.control->setFocus();
+        QTest::keyClick(form_->TzGrid1, Qt::Key_Home);  // a fresh lookup
+        c.control->setFocus();
+        QTest::keyClicks(QApplication::focusWidget(), c.typed);
+        EXPECT_EQ(TrimControl(dmod_->misdatos.GetCField("username")), c.user);
+    }
+    EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(MainWindowTest, GridMenuOffersConnectEditListAndHelp) {
