@@ -252,9 +252,7 @@ void TForm1::keyPressEvent(QKeyEvent* event) {
     // The main window has no Cancel button: Escape must not end the program.
     if (event->matches(QKeySequence::Cancel)) return;
     // Letters typed anywhere in the window look up an account in the list.
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (TzGrid1->isVisible() && plain && !event->text().isEmpty() &&
-        event->text().at(0).isPrint()) {
+    if (TzGrid1->isVisible() && TTzGrid::IsLookupKey(*event)) {
         TzGrid1->setFocus();
         QApplication::sendEvent(TzGrid1, event);
         return;

@@ -340,9 +340,7 @@ void TTzGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 void TTzGrid::keyPressEvent(QKeyEvent* event) {
     // A read-only grid finds a row by what is typed, as a list does: the first row with a
     // cell that begins with the letters typed since another key.
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!editing_ && plain && !event->text().isEmpty() && event->text().at(0).isPrint())
-        return FindTyped(event->text());
+    if (!editing_ && IsLookupKey(*event)) return FindTyped(event->text());
     typed_.clear();
     const int row = std::max(0, SelectedRow());
     switch (event->key()) {
@@ -405,6 +403,11 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
                 return BeginEdit(editColumn_, event->text(), true);
     }
     event->ignore();
+}
+
+bool TTzGrid::IsLookupKey(const QKeyEvent& event) {
+    const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    return plain && !event.text().isEmpty() && event.text().at(0).isPrint();
 }
 
 void TTzGrid::FindTyped(const QString& text) {

@@ -10,6 +10,7 @@
 
 #include "kf/dbf.h"
 
+class QKeyEvent;
 class QLineEdit;
 
 namespace kf {
@@ -63,6 +64,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void SelectRow(int row);
     // The column that keys and edits go to, once the edit in progress has ended.
     void SelectColumn(int column);
+    // Whether a key looks up a row of a read-only grid: a printable one without Ctrl or Alt.
+    static bool IsLookupKey(const QKeyEvent& event);
 
     // Ends the edit in progress: its text goes into the record, which is written. Text the
     // field cannot hold (a character outside the code page, more characters than the field
