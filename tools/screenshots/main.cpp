@@ -90,7 +90,6 @@ bool SaveEditor(kf::TForm1& form, const fs::path& folder) {
     kf::Tfedit editor(form, form.State, form.dmod.misdatos);
     editor.show();
     editor.TzGrid1->SelectRow(1);
-    editor.pass->setFocus();
     bool ok = Save(editor, folder / "account-editor.png");
     editor.TzGrid1->SelectRow(2);
     const QPoint at(editor.badd->x(), editor.badd->y() + editor.badd->height());
