@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of_rounds.h"
 #include "codec_io.h"
 #include "codecs.h"
 #include "kf/codec.h"
@@ -271,22 +272,8 @@ void BM_Decode(benchmark::State& state, int method, CorpusId id) {
 
 constexpr int kRounds = 3;
 
-double Best(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
-}
-
 // Best processor seconds per operation, codec and corpus ("Encode/LH5/mixed").
 std::map<std::string, double> best;
-
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
-                best[run.run_name.function_name] = run.GetAdjustedCPUTime() * 1e-3;
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 double Speed(const std::string& name, CorpusId id) {
     auto it = best.find(name);
@@ -347,10 +334,7 @@ void PrintSummary(CorpusId id) {
 
 void Register(const std::string& name, void (*fn)(benchmark::State&, int, CorpusId), int method,
               CorpusId id) {
-    benchmark::RegisterBenchmark(name.c_str(), fn, method, id)
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(kRounds)
-        ->ComputeStatistics("best", Best)
+    kf::bench::BestOfRounds(benchmark::RegisterBenchmark(name.c_str(), fn, method, id), kRounds)
         ->ReportAggregatesOnly(true);
 }
 
@@ -366,15 +350,12 @@ int main(int argc, char** argv) {
             Register("Encode/" + tail, BM_Encode, codec.method, id);
             Register("Decode/" + tail, BM_Decode, codec.method, id);
         }
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    kf::bench::InitializeInterleaved(argc, argv);
     Corpus(kMixed);
     Corpus(kHeadersBinary);
-    SummaryReporter reporter;
+    kf::bench::BestReporter reporter(kf::bench::BestReporter::Time::Processor);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    best = reporter.best;
     PrintSummary(kMixed);
     PrintSummary(kHeadersBinary);
     benchmark::Shutdown();

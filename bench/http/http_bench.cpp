@@ -11,15 +11,14 @@
 
 #include <benchmark/benchmark.h>
 #include <QCoreApplication>
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "best_of_rounds.h"
 #include "kf/http.h"
 
 extern char** environ;
@@ -127,45 +126,22 @@ void BM_Curl(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
 }
 
-double Best(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
+void Register(const char* name, void (*fn)(benchmark::State&)) {
+    kf::bench::BestOfRounds(benchmark::RegisterBenchmark(name, fn), kRounds)
+        ->UseRealTime()
+        ->MinTime(1.0);
 }
 
-BENCHMARK(BM_TagHTTP)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0)
-    ->Repetitions(kRounds)
-    ->ComputeStatistics("best", Best);
-BENCHMARK(BM_Curl)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinTime(1.0)
-    ->Repetitions(kRounds)
-    ->ComputeStatistics("best", Best);
-
 // Keeps the best round's time of each benchmark for the closing comparison.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
-                best[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> best;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);  // the component waits on Qt's event loop
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    SummaryReporter reporter;
+    Register("BM_TagHTTP", BM_TagHTTP);
+    Register("BM_Curl", BM_Curl);
+    kf::bench::InitializeInterleaved(argc, argv);
+    kf::bench::BestReporter reporter(kf::bench::BestReporter::Time::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.best["BM_TagHTTP"], curl = reporter.best["BM_Curl"];
     if (ours > 0 && curl > 0)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "best_of_rounds.h"
 #include "kf/dates.h"
 #include "kf/dbf.h"
 #include "kf/record_scrambler.h"
@@ -229,41 +230,21 @@ void BM_Scrambler(benchmark::State& state) {
     }
 }
 
-double Best(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
+// Rounds of manually timed work, best of kRounds.
+void Rounds(benchmark::internal::Benchmark* benchmark) {
+    kf::bench::BestOfRounds(benchmark, kRounds)
+        ->UseManualTime()
+        ->MinTime(0.2)
+        ->ReportAggregatesOnly(true);
 }
 
 void Register(const std::string& name, void (*fn)(benchmark::State&)) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(0.2)
-        ->Repetitions(kRounds)
-        ->ComputeStatistics("best", Best)
-        ->ReportAggregatesOnly(true);
+    Rounds(benchmark::RegisterBenchmark(name.c_str(), fn));
 }
 
 void Register(const std::string& name, void (*fn)(benchmark::State&, Kind), Kind kind) {
-    benchmark::RegisterBenchmark((name + "/" + kKindNames[kind]).c_str(), fn, kind)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->MinTime(0.2)
-        ->Repetitions(kRounds)
-        ->ComputeStatistics("best", Best)
-        ->ReportAggregatesOnly(true);
+    Rounds(benchmark::RegisterBenchmark((name + "/" + kKindNames[kind]).c_str(), fn, kind));
 }
-
-// Keeps the best round's time of each benchmark for the closing comparison.
-class SummaryReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "best")
-                best[run.run_name.function_name] = run.GetAdjustedRealTime() * 1e-3;
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> best;  // seconds
-};
 
 void PrintRatio(const std::map<std::string, double>& best, const char* what,
                 const std::string& figure, const std::string& floor, const char* goal) {
@@ -288,12 +269,8 @@ int main(int argc, char** argv) {
     Register("Close/scrambled", BM_Close);
     Register("Scrambler", BM_Scrambler);
 
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    SummaryReporter reporter;
+    kf::bench::InitializeInterleaved(argc, argv);
+    kf::bench::BestReporter reporter(kf::bench::BestReporter::Time::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const auto& best = reporter.best;
