@@ -7,6 +7,7 @@
 #include <set>
 #include <tuple>
 
+#include "kf/account_fields.h"
 #include "kf/csv.h"
 #include "kf/field_text.h"
 #include "kf/plain_text.h"
@@ -14,12 +15,6 @@
 
 namespace kf {
 namespace {
-
-// The widths of the account table's fields.
-constexpr std::size_t kUserNameWidth = 30;
-constexpr std::size_t kPasswordWidth = 20;
-constexpr std::size_t kServiceWidth = 30;
-constexpr std::size_t kNotesWidth = 200;
 
 // The summary names this many rows left out; a count stands for the rest.
 constexpr std::size_t kReasonsShown = 10;

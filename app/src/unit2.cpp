@@ -1,16 +1,30 @@
 #include "kf/unit2.h"
 
+#include <string>
+
+#include "kf/account_fields.h"
 #include "kf/message_box.h"
 #include "kf/run_folder.h"
 
 namespace kf {
+namespace {
+
+// A character field's line of the field list: "name, C, width, 0".
+std::string CharacterField(const char* name, std::size_t width) {
+    return std::string(name) + ", C, " + std::to_string(width) + ", 0";
+}
+
+}  // namespace
 
 Tdmod::Tdmod() : misdatos("misdatos") {
     misdatos.SetExclusive(true);
     misdatos.SetAutoFixRecCount(true);
     misdatos.SetCreateIndex(TCreateIndexType::ciNever);
-    misdatos.SetDbfFields({"username, C, 30, 0", "password, C, 20, 0", "service, C, 30, 0",
-                           "date, D, 8, 0", "pw, C, 20, 0", "days, C, 3, 0", "notes, C, 200, 0"});
+    misdatos.SetDbfFields(
+        {CharacterField("username", kUserNameWidth), CharacterField("password", kPasswordWidth),
+         CharacterField("service", kServiceWidth), "date, D, 8, 0",
+         CharacterField("pw", kAccessPasswordWidth), CharacterField("days", kDaysWidth),
+         CharacterField("notes", kNotesWidth)});
 }
 
 void InstallEngineHooks() {

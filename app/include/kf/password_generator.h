@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "kf/account_fields.h"
 #include "kf/exception.h"
 
 namespace kf {
@@ -20,8 +21,8 @@ inline constexpr std::string_view kPasswordLower = "abcdefghijklmnopqrstuvwxyz";
 inline constexpr std::string_view kPasswordDigits = "0123456789";
 inline constexpr std::string_view kPasswordSymbols = "!#$%&()*+,-./:;=?@[]^_{|}~";
 
-// The width of the password field.
-inline constexpr std::size_t kNewPasswordLength = 20;
+// A new password fills the password field.
+inline constexpr std::size_t kNewPasswordLength = kPasswordWidth;
 
 // A new password of kNewPasswordLength characters, drawn uniformly from those over the four
 // classes that hold each class at least once, with the kernel's random source (getrandom).
