@@ -3,6 +3,7 @@
 // The account-table fixture with the program's table open and its record scrambler installed.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,19 @@ class IndexTableTest : public AccountTableTest {
         for (table.GoBottom(); !table.Eof() && !table.Bof(); table.Skip(-1))
             out.insert(out.begin(), table.RecNo());
         return out;
+    }
+
+    // IndexOn stops at the first record the file lacks: the table's short read (213), told
+    // once, and no index file.
+    void ExpectBuildStopsAtAMissingRecord() {
+        errors.clear();
+        EXPECT_FALSE(table.IndexOn("service + username", dir.file("index.ndx")));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].code, 213);
+        EXPECT_EQ(errors[0].text, "File:  " + dir.file("data.dbf") +
+                                      "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
+                                      ")]");
+        EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
     }
 
     NdxCheck Check(const std::string& name = "index.ndx") {

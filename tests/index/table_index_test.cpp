@@ -259,14 +259,7 @@ TEST_F(IndexTableTest, RecordThatCannotBeReadFailsTheBuild) {
     table.SetActive(true);
     table.SetEncrypt(EncryptProc, DecryptProc);
     std::filesystem::resize_file(dir.path() / "data.dbf", 257 + 312 + 100);
-    errors.clear();
-    EXPECT_FALSE(table.IndexOn("service + username", dir.file("index.ndx")));
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].code, 213);
-    EXPECT_EQ(errors[0].text, "File:  " + dir.file("data.dbf") +
-                                  "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
-                                  ")]");
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
+    ASSERT_NO_FATAL_FAILURE(ExpectBuildStopsAtAMissingRecord());
 }
 
 // With the count taken from the prolog (the component's default), a prolog that claims
@@ -288,14 +281,7 @@ TEST_F(IndexTableTest, PrologClaimingBillionsOfRecordsFailsTheBuildAtTheFirstMis
         ASSERT_TRUE(table.Active());
         table.SetEncrypt(EncryptProc, DecryptProc);
         EXPECT_EQ(table.RecCount(), 0xFFFFFFF0);
-        errors.clear();
-        EXPECT_FALSE(table.IndexOn("service + username", dir.file("index.ndx")));
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].code, 213);
-        EXPECT_EQ(errors[0].text, "File:  " + dir.file("data.dbf") +
-                                      "  [GetDbfRecord] [MakeIndex(<...>," + dir.file("index.ndx") +
-                                      ")]");
-        EXPECT_FALSE(std::filesystem::exists(dir.path() / "index.ndx"));
+        ASSERT_NO_FATAL_FAILURE(ExpectBuildStopsAtAMissingRecord());
         table.GoTop();
         EXPECT_EQ(Current(), "mail/ann");  // physical order
         table.SetActive(false);
