@@ -185,7 +185,8 @@ int RunCreate(const Invocation& inv) {
 int RunCat(const Invocation& inv) {
     const std::string& archive = inv.operands[0];
     const std::string& name = inv.operands[1];
-    if (!Listed(ListOf(archive), name)) {
+    const TEntryList listed = ListOf(archive);
+    if (!Listed(listed, name)) {
         std::cerr << "kfarc: " << name << ": no such entry\n";
         return 1;
     }
@@ -195,7 +196,7 @@ int RunCat(const Invocation& inv) {
     compress.ExpandEntryToStream(archive, data, name);
     if (!data.Bytes().empty()) std::fwrite(data.Bytes().data(), 1, data.Bytes().size(), stdout);
     if (std::fflush(stdout) != 0) return 1;
-    return ReportTruncation(Truncation(archive, ListOf(archive)));
+    return ReportTruncation(Truncation(archive, listed));
 }
 
 }  // namespace kf::kfarc
