@@ -69,19 +69,21 @@ std::string FolderOf(const std::string& name) {
 
 }  // namespace
 
-int FileReplacement::Commit() {
+int FileReplacement::Commit(Flush flush) {
     if (error_ != 0) return error_;
+    const bool toDisk = flush == Flush::ToDisk;
     if (fd_ >= 0) {
         // fsync flushes the file whichever descriptor wrote it.
-        if (::fsync(fd_) != 0) error_ = errno;
+        if (toDisk && ::fsync(fd_) != 0) error_ = errno;
         if (::close(std::exchange(fd_, -1)) != 0 && error_ == 0) error_ = errno;
-    } else {
+    } else if (toDisk) {
         // The descriptor went to the caller, who may not have flushed it.
         error_ = SyncByName(tempName_, 0);
     }
     if (error_ == 0 && std::rename(tempName_.c_str(), target_.c_str()) != 0) error_ = errno;
     if (error_ != 0) return error_;
     committed_ = true;
+    if (!toDisk) return 0;
     const int folder = SyncByName(FolderOf(target_), O_DIRECTORY);
     // Some file systems cannot flush a folder; there the rename is as lasting as it gets.
     if (folder != EINVAL) error_ = folder;

@@ -113,5 +113,29 @@ TEST(FileReplacementSync, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
     }
 }
 
+// A file made again from others (an index) is only put in place whole: nothing is flushed.
+TEST(FileReplacementSync, WithoutFlushTheNewFileIsPutInPlaceAndNothingIsFlushed) {
+    for (const bool released : {false, true}) {
+        SCOPED_TRACE(released ? "written through a released descriptor" : "through its own");
+        TempDir dir;
+        const std::string target = (fs::canonical(dir.path()) / "target").string();
+        WriteFileBytes(target, "old");
+        g_target = target;
+        g_flushes.clear();
+        {
+            FileReplacement replacement(target);
+            ASSERT_EQ(replacement.Error(), 0);
+            const int fd = released ? replacement.ReleaseFd() : replacement.Fd();
+            WriteAll(fd, "new");
+            ASSERT_EQ(replacement.Commit(FileReplacement::Flush::None), 0);
+            if (released) ::close(fd);
+        }
+        EXPECT_EQ(g_flushes, std::vector<Flush>{});
+        EXPECT_EQ(test::ReadFileBytes(target), "new");
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+        g_target.clear();
+    }
+}
+
 }  // namespace
 }  // namespace kf

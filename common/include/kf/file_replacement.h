@@ -28,13 +28,17 @@ class FileReplacement {
     int Fd() const { return fd_; }
     // Hands the descriptor to the caller, who closes it; Commit still renames the file.
     int ReleaseFd();
+    // How far a commit takes the new contents: through a power cut, or, for a file that is
+    // made again from others (an index), only whole in place of the old one.
+    enum class Flush { ToDisk, None };
+
     // Flushes the new file to the disk (also when its descriptor was released) and closes it
     // when still held here, renames it over the target and flushes the target's folder, so
-    // that the rename outlasts a power cut.
+    // that the rename outlasts a power cut; with Flush::None only closes and renames.
     // Returns 0 or the errno of the failure. After a failure before the rename the new file
     // is removed with this object; a failure to flush the folder is reported with the new
     // contents already in place.
-    int Commit();
+    int Commit(Flush flush = Flush::ToDisk);
 
   private:
     void Make(mode_t mode);

@@ -34,7 +34,9 @@ BlockFile BlockFile::Create(const std::string& fileName) {
 
 void BlockFile::Commit() {
     if (!replacement_) return;
-    if (replacement_->Commit() != 0) throw EIndexFileError(fileName_);
+    // An index is built again from its table: it must replace the old one whole, but need
+    // not outlast a power cut, and a flush would cost every build (the program's start-up).
+    if (replacement_->Commit(FileReplacement::Flush::None) != 0) throw EIndexFileError(fileName_);
     replacement_.reset();
 }
 
