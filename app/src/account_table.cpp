@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "kf/account_fields.h"
 #include "kf/dates.h"
 #include "kf/due_rule.h"
 #include "kf/message_box.h"
@@ -39,11 +40,15 @@ std::string ScriptFileOf(const std::string& service) {
 
 std::optional<std::string> ServiceOfScript(const std::string& file) {
     const std::size_t stem = file.size() - std::min(file.size(), kScriptExtension.size());
+    std::string service;
     try {
-        return ToWindows1252(QString::fromStdString(file.substr(0, stem)));
+        service = ToWindows1252(QString::fromStdString(file.substr(0, stem)));
     } catch (const ECharacterNotInCodePage&) {
         return std::nullopt;
     }
+    // Cut to fit, the service would no longer lead to its script.
+    if (service.size() > kServiceWidth) return std::nullopt;
+    return service;
 }
 
 bool ValidScript(TTzODbf& table, std::string& file) {

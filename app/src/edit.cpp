@@ -141,12 +141,9 @@ void Tfedit::CreateControls() {
 }
 
 void Tfedit::FormCreate() {
-    const std::optional<TTzField> field = table_.FieldNamed("service");
     for (const std::string& file : state_.ServiceList) {
-        // Only a service the field holds whole can find its script again.
         const std::optional<std::string> service = ServiceOfScript(file);
-        if (!service || (field && service->size() > static_cast<std::size_t>(field->length)))
-            continue;
+        if (!service) continue;
         QAction* item = PopupMenu1->addAction(MenuText(*service));
         QObject::connect(item, &QAction::triggered, this,
                          [this, service = *service] { servicioHandler(service); });

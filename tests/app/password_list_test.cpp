@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <optional>
+#include <string>
 
+#include "kf/account_table.h"
 #include "kf/csv.h"
 #include "kf/password_list.h"
 #include "kf/service_hosts.h"
@@ -71,6 +74,30 @@ TEST(HostOfTest, TheHostOfAnAddress) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(HostOf(QString::fromUtf8(c.address)), c.host) << c.address;
+}
+
+// A script's UTF-8 file name stands for a service only when the Windows-1252 service field
+// holds the name whole; that service leads back to the same file.
+TEST(ServiceOfScriptTest, OnlyNamesTheServiceFieldHoldsWhole) {
+    struct Case {
+        std::string file;
+        std::optional<std::string> service;
+    };
+    const Case cases[] = {
+        {"demo.sub", "demo"},
+        {"Caf\u00E9 \u20AC.sub", "Caf\xE9 \x80"},
+        {std::string(30, 'x') + ".sub", std::string(30, 'x')},
+        {std::string(31, 'x') + ".sub", std::nullopt},
+        {"\u043A\u043B\u044E\u0447.sub", std::nullopt},
+        {"caf\xE9.sub", std::nullopt},  // not UTF-8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(ServiceOfScript(c.file), c.service);
+        if (c.service) {
+            EXPECT_EQ(ScriptFileOf(*c.service), c.file);
+        }
+    }
 }
 
 TEST(ServiceHostsTest, MatchesHostsWithoutALeadingWww) {

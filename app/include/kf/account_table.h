@@ -19,8 +19,7 @@ struct TColumn;
 void SafeGo(TTzODbf& table, std::int32_t n);
 
 // The service field holds Windows-1252 and file names are UTF-8: a service's script file,
-// and the service a script file stands for (none when its name has a character the field
-// cannot hold).
+// and the service a script file stands for (none when the field cannot hold its name whole).
 std::string ScriptFileOf(const std::string& service);
 std::optional<std::string> ServiceOfScript(const std::string& file);
 
