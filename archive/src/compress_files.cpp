@@ -7,6 +7,7 @@
 
 #include "file_stamp.h"
 #include "kf/compress.h"
+#include "kf/file_id.h"
 #include "kf/file_replacement.h"
 
 namespace kf {
@@ -28,10 +29,8 @@ std::uint32_t CopyAndSum(TStream& dest, TStream& source) {
 
 // Both names lead to one file (through links too).
 bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+    const auto first = FileIdOf(a);
+    return first && first == FileIdOf(b);
 }
 
 // The file a symbolic link leads to; any other name as it is.

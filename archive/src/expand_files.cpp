@@ -1,11 +1,10 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 
 #include "entry_names.h"
 #include "file_stamp.h"
 #include "kf/compress.h"
+#include "kf/file_id.h"
 
 namespace kf {
 namespace {
@@ -13,10 +12,8 @@ namespace {
 constexpr const char* kStopExpanding = "*";
 
 bool IsSameFile(const std::string& path, TFileStream& file) {
-    struct stat named {};
-    struct stat held {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(file.Handle(), &held) == 0 &&
-           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+    const auto named = FileIdOf(path);
+    return named && named == FileIdOf(file.Handle());
 }
 
 }  // namespace

@@ -360,7 +360,7 @@ std::vector<std::uint8_t> EmptyTableBytes(const std::vector<FieldSpec>& fields, 
 class ReplacementLock {
   public:
     explicit ReplacementLock(const std::string& fileName) {
-        const auto file = detail::IdentityOf(fileName);
+        const auto file = FileIdOf(fileName);
         if (!file) return;
         if (detail::AreaOfTable(*file)) {
             error_ = kErrSharingViolation;
@@ -383,6 +383,20 @@ class ReplacementLock {
 };
 
 }  // namespace
+
+bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldSpec>& specs) {
+    ClearError();
+    std::vector<FieldSpec> fields;
+    bool memo = false;
+    if (!StoredFields(specs, name, fields, memo)) return false;
+    const std::vector<std::uint8_t> bytes = EmptyTableBytes(fields, memo);
+    const std::string failText = "Error writing " + name + ". [CreateDbf]";
+    if (::ftruncate(fd, 0) != 0) return Fail(OsErrorCode(errno), failText);
+    const ssize_t put = WriteAt(fd, bytes.data(), bytes.size(), 0);
+    if (put != static_cast<ssize_t>(bytes.size()))
+        return Fail(put < 0 ? OsErrorCode(errno) : kErrShortWrite, failText);
+    return true;
+}
 
 bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& specs) {
     ClearError();
@@ -420,7 +434,7 @@ int OpenLocked(const std::string& name, bool exclusive, struct stat& st, int& co
             code = OsErrorCode(errno);
         else if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
             code = kErrAccessDenied;
-        else if (detail::IdentityOf(name) == detail::IdentityOfOpen(fd))
+        else if (FileIdOf(name) == FileIdOf(fd))
             return fd;
         ::close(fd);
         if (code != 0) return -1;
@@ -431,18 +445,13 @@ int OpenLocked(const std::string& name, bool exclusive, struct stat& st, int& co
 
 }  // namespace
 
-bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
+namespace {
+
+// Reads and checks the header of the table open on fd, which the area now holds.
+bool TakeTable(WorkArea& area, int fd, const struct stat& st, bool autoFixRecCount) {
     const std::string& name = area.fileName;
-    const std::string openError = "Failure to open " + name + " [USE/OpenDbf]";
-    struct stat st {};
-    int code = 0;
-    const int fd = OpenLocked(name, exclusive, st, code);
-    if (fd < 0) return Fail(code, openError);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     area.fd = fd;
-    area.device = static_cast<std::uint64_t>(st.st_dev);
-    area.inode = static_cast<std::uint64_t>(st.st_ino);
-    area.exclusive = exclusive;
+    area.file = FileIdOf(fd).value_or(FileId{});
     auto failClosed = [&area] {
         ::close(area.fd);
         area.fd = -1;
@@ -501,6 +510,36 @@ bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
     }
     area.writeState = repaired ? 3 : 1;
     return true;
+}
+
+}  // namespace
+
+bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount) {
+    struct stat st {};
+    int code = 0;
+    const int fd = OpenLocked(area.fileName, exclusive, st, code);
+    if (fd < 0) return Fail(code, "Failure to open " + area.fileName + " [USE/OpenDbf]");
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    area.exclusive = exclusive;
+    return TakeTable(area, fd, st, autoFixRecCount);
+}
+
+bool OpenTableIn(WorkArea& area, int fd, bool autoFixRecCount) {
+    const std::string openError = "Failure to open " + area.fileName + " [USE/OpenDbf]";
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return Fail(OsErrorCode(errno), openError);
+    struct stat st {};
+    const int code = ::fstat(own, &st) != 0 ? OsErrorCode(errno)
+                     : !S_ISREG(st.st_mode) ? kErrAccessDenied
+                                            : 0;
+    if (code != 0) {
+        ::close(own);
+        return Fail(code, openError);
+    }
+    // Nobody else holds the descriptor's file: it is this process's alone.
+    area.exclusive = true;
+    area.inMemory = true;
+    return TakeTable(area, own, st, autoFixRecCount);
 }
 
 // ---- Records -----------------------------------------------------------------------------------

@@ -64,7 +64,7 @@ std::vector<KeyField> KeyFields(const WorkArea& area) {
 // An index file may belong to one open table only, and must not be a table itself: the
 // build would replace it.
 void CheckNotInUse(const std::string& fileName) {
-    const auto file = detail::IdentityOf(fileName);
+    const auto file = FileIdOf(fileName);
     if (!file) return;
     bool used = detail::AreaOfTable(*file) != nullptr;
     for (int a = 1; a <= kMaxWorkAreas; ++a) {
@@ -72,7 +72,7 @@ void CheckNotInUse(const std::string& fileName) {
         if (!w) continue;
         for (const auto& index : w->indexes) {
             auto* ndx = dynamic_cast<const NdxOrder*>(index.get());
-            used = used || (ndx && ndx->IsFile(file->device, file->inode));
+            used = used || (ndx && ndx->IsFile(*file));
         }
     }
     if (used) throw EIndexError(kErrInUse, "File already in use: " + fileName);
@@ -101,7 +101,8 @@ void Build(WorkArea& area, const std::string& expression, const std::string& fil
     if (area.indexes.size() >= static_cast<std::size_t>(kMaxIndexes))
         throw EIndexError(kErrTooManyFiles, "Too many index files open");
     KeyExpression compiled = KeyExpression::Compile(expression, KeyFields(area));
-    CheckNotInUse(fileName);
+    // An index in memory replaces no file of that name.
+    if (!area.inMemory) CheckNotInUse(fileName);
     BuildLock lock(area);
     auto order = NdxOrder::Build(area, fileName, std::move(compiled), options);
     area.controlling = order.get();
@@ -113,6 +114,7 @@ void Build(WorkArea& area, const std::string& expression, const std::string& fil
 bool MakeIndex(WorkArea* area, const std::string& expression, const std::string& fileName) {
     NdxOpenOptions options;
     options.unique = Config().unique;
+    options.file.inMemory = area && area->inMemory;
     std::string name = ParseIndexName(fileName, options);
     const std::string suffix = " [MakeIndex(<...>," + name + ")]";
     if (!area)

@@ -1,7 +1,5 @@
 #include "ndx_order.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -59,11 +57,7 @@ NdxOrder::NdxOrder(std::unique_ptr<NdxIndex> index, KeyExpression expression,
 }
 
 void NdxOrder::Identify() {
-    struct stat st {};
-    if (::stat(fileName_.c_str(), &st) == 0) {
-        device_ = static_cast<std::uint64_t>(st.st_dev);
-        inode_ = static_cast<std::uint64_t>(st.st_ino);
-    }
+    file_ = index_->File();
 }
 
 NdxIndex& NdxOrder::Index() {
@@ -71,8 +65,8 @@ NdxIndex& NdxOrder::Index() {
     return *index_;
 }
 
-bool NdxOrder::IsFile(std::uint64_t device, std::uint64_t inode) const {
-    return device == device_ && inode == inode_;
+bool NdxOrder::IsFile(const FileId& file) const {
+    return file_ == file;
 }
 
 const std::uint8_t* NdxOrder::KeyOf(const std::uint8_t* record, std::vector<std::uint8_t>& buffer) {

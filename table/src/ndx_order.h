@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,8 +38,8 @@ class NdxOrder : public OpenIndex {
     bool KeyUpdate(WorkArea& area, std::int64_t recNo, const std::uint8_t* oldRecord) override;
     bool Rebuild(WorkArea& area) override;
 
-    // Whether this index lives in the file of that device and inode.
-    bool IsFile(std::uint64_t device, std::uint64_t inode) const;
+    // Whether this index lives in that file.
+    bool IsFile(const FileId& file) const;
 
   private:
     NdxOrder(std::unique_ptr<NdxIndex> index, KeyExpression expression,
@@ -56,7 +57,7 @@ class NdxOrder : public OpenIndex {
     KeyExpression expression_;
     NdxOpenOptions options_;
     std::vector<std::uint8_t> key_, oldKey_;
-    std::uint64_t device_ = 0, inode_ = 0;
+    std::optional<FileId> file_;
 };
 
 }  // namespace kf::dbf

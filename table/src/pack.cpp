@@ -1,6 +1,6 @@
 // PACK: the table without its deleted records. The live records are written to a new file
 // beside the table, which replaces it whole, so that a stop at any moment leaves either the old
-// table or the packed one, never a half-moved one.
+// table or the packed one, never a half-moved one. A table held in memory packs in place.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -133,7 +133,7 @@ Packed PutPackedInPlace(WorkArea& area, const std::string& packError) {
     Packed packed;
     const std::string target = RealName(area.fileName);
     // The name no longer leads to the file this area holds: nothing of anyone's is replaced.
-    if (detail::IdentityOf(target) != detail::FileId{area.device, area.inode}) {
+    if (FileIdOf(target) != area.file) {
         Fail(kErrFileNotFound, packError);
         return packed;
     }
@@ -152,7 +152,7 @@ Packed PutPackedInPlace(WorkArea& area, const std::string& packError) {
     Reached(PackStep::Written);
     packed.commitError = file.Commit();
     // A failure after the rename (the folder not synced) still leaves the packed table there.
-    if (packed.commitError != 0 && detail::IdentityOf(target) != detail::IdentityOfOpen(fd)) {
+    if (packed.commitError != 0 && FileIdOf(target) != FileIdOf(fd)) {
         Fail(OsErrorCode(packed.commitError), packError);
         ::close(fd);
         return packed;
@@ -166,9 +166,7 @@ Packed PutPackedInPlace(WorkArea& area, const std::string& packError) {
 void MoveTo(WorkArea& area, const Packed& packed) {
     ::close(area.fd);
     area.fd = packed.fd;
-    const auto file = detail::IdentityOfOpen(packed.fd);
-    area.device = file ? file->device : 0;
-    area.inode = file ? file->inode : 0;
+    area.file = FileIdOf(packed.fd).value_or(FileId{});
     area.prolog = packed.prolog;
     area.recCount = packed.live;
     area.writeState = 1;
@@ -192,6 +190,24 @@ bool ReplaceWithPacked(WorkArea& area, const std::string& packError, bool& ok) {
     Reached(PackStep::Replaced);
     MoveTo(area, packed);
     ok = packed.commitError == 0 || Fail(OsErrorCode(packed.commitError), packError);
+    return true;
+}
+
+// A table in a descriptor has no name to be replaced under: its live records move down over
+// the deleted ones, as they are read, and the file is cut after them.
+bool PackInPlace(WorkArea& area, const std::string& packError) {
+    std::int64_t live = 0;
+    std::array<std::uint8_t, 32> prolog{};
+    if (!CopyLiveRecords(area, area.fd, live, packError) ||
+        !PutHeaderAndEnd(area, area.fd, live, prolog, packError))
+        return false;
+    detail::DropCache(area);
+    const std::int64_t end = area.headerLength + live * area.recordLength + 1;
+    if (::ftruncate(area.fd, static_cast<off_t>(end)) != 0)
+        return Fail(OsErrorCode(errno), packError);
+    area.prolog = prolog;
+    area.recCount = live;
+    area.writeState = 1;
     return true;
 }
 
@@ -221,7 +237,10 @@ bool PackCmd(WorkArea& area) {
     // Others may have appended while the table was shared.
     if (shared) area.recCount = std::max(area.recCount, StoredRecords(area));
     bool ok = false;
-    if (!ReplaceWithPacked(area, "Error packing " + name, ok)) return reshare(false);
+    if (area.inMemory)
+        ok = PackInPlace(area, "Error packing " + name);
+    else if (!ReplaceWithPacked(area, "Error packing " + name, ok))
+        return reshare(false);
     if (area.recCount > 0)
         ok = GoCmd(area, 1) && ok;
     else

@@ -5,11 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "kf/dbf_engine.h"
+#include "kf/file_id.h"
 
 namespace kf::dbf::detail {
 
@@ -47,18 +49,10 @@ int FileErrorCode(int err, const std::string& fileName);
 void Scramble(ScramblerProc proc, WorkArea& area, std::uint8_t* buffer);
 // Today's date and the record count into the prolog copy (dBASE III or II layout).
 void StampProlog(WorkArea& area);
-// A file as the system knows it, whatever name leads to it.
-struct FileId {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    bool operator==(const FileId&) const = default;
-};
-// The identity of an existing file; nothing when there is none.
-std::optional<FileId> IdentityOf(const std::string& fileName);
-// The identity of an open file; nothing when the system cannot say.
-std::optional<FileId> IdentityOfOpen(int fd);
 // The work area whose table is that file, nullptr when no work area holds it.
 WorkArea* AreaOfTable(FileId file);
+// Puts an open table into work area n (1..33), or frees it with nullptr.
+void Install(int n, std::unique_ptr<WorkArea> area);
 
 // Takes again, on area.fd, the record and file locks of shared mode that the area holds (after
 // it moved to another file); a lock that cannot be had is given up.
@@ -77,4 +71,7 @@ namespace kf::dbf {
 // Opens area.fileName and validates it (the checks of opening). On failure the
 // file is closed again and the error reported.
 bool OpenTable(WorkArea& area, bool exclusive, bool autoFixRecCount);
+// Opens the table held by the descriptor (the area keeps a duplicate of its own) and
+// validates it as OpenTable does.
+bool OpenTableIn(WorkArea& area, int fd, bool autoFixRecCount);
 }  // namespace kf::dbf

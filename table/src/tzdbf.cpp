@@ -145,6 +145,16 @@ void TTzODbf::ShowComponentMessage(const std::string& text) {
     if (messageLevel_ == 2) dbf::ShowMessageBox("", text);
 }
 
+bool TTzODbf::Stored(bool ok) {
+    if (ok && OnStored) OnStored();
+    return ok;
+}
+
+bool TTzODbf::FlushHeader() {
+    WorkArea* a = Enter("FlushHeader");
+    return a && dbf::FlushHeader(*a);
+}
+
 bool TTzODbf::MovingCommand(const char* op, const std::function<bool(WorkArea&)>& command) {
     WorkArea* a = Enter(op);
     if (!a) return false;
@@ -154,7 +164,7 @@ bool TTzODbf::MovingCommand(const char* op, const std::function<bool(WorkArea&)>
 }
 
 bool TTzODbf::Append() {
-    return MovingCommand("Append", dbf::AppendCmd);
+    return Stored(MovingCommand("Append", dbf::AppendCmd));
 }
 
 bool TTzODbf::ClearRecord() {
@@ -182,15 +192,15 @@ bool TTzODbf::Skip(std::int64_t count) {
 }
 
 bool TTzODbf::RecallRec() {
-    return MovingCommand("RecallRec", dbf::RecallCmd);
+    return Stored(MovingCommand("RecallRec", dbf::RecallCmd));
 }
 
 bool TTzODbf::DeleteRec() {
-    return MovingCommand("DeleteRec", dbf::DeleteCmd);
+    return Stored(MovingCommand("DeleteRec", dbf::DeleteCmd));
 }
 
 bool TTzODbf::Replace() {
-    return MovingCommand("Replace", dbf::ReplaceCmd);
+    return Stored(MovingCommand("Replace", dbf::ReplaceCmd));
 }
 
 bool TTzODbf::SetEncrypt(dbf::ScramblerProc encrypt, dbf::ScramblerProc decrypt) {
@@ -208,7 +218,7 @@ bool TTzODbf::Deleted() {
 }
 
 bool TTzODbf::Pack() {
-    return MovingCommand("Pack", dbf::PackCmd);
+    return Stored(MovingCommand("Pack", dbf::PackCmd));
 }
 
 bool TTzODbf::IndexOn(std::string_view expression, std::string_view fileName) {
@@ -500,7 +510,7 @@ bool TTzODbf::DoDelete() {
     if (!a) return false;
     std::int64_t n = a->recNo;
     if (!Locked(*a, false, OnRLockFailedOnDelete, "_Delete")) return false;
-    bool ok = dbf::DeleteCmd(*a);
+    const bool ok = Stored(dbf::DeleteCmd(*a));
     dbf::UnlockRecord(*a, n);
     return ok;
 }
@@ -510,7 +520,7 @@ bool TTzODbf::DoRestore() {
     if (!a) return false;
     std::int64_t n = a->recNo;
     if (!Locked(*a, false, OnRLockFailedOnRestore, "_Restore")) return false;
-    bool ok = dbf::RecallCmd(*a);
+    const bool ok = Stored(dbf::RecallCmd(*a));
     dbf::UnlockRecord(*a, n);
     return ok;
 }
@@ -521,7 +531,7 @@ bool TTzODbf::DoPost() {
     if (OnUpdateData) OnUpdateData();
     std::int64_t n = a->recNo;
     if (!Locked(*a, false, OnRLockFailedOnPost, "_Post")) return false;
-    bool ok = dbf::ReplaceCmd(*a);
+    const bool ok = Stored(dbf::ReplaceCmd(*a));
     dbf::UnlockRecord(*a, n);
     return ok;
 }
@@ -530,7 +540,7 @@ bool TTzODbf::DoInsert() {
     WorkArea* a = Enter("_Insert");
     if (!a) return false;
     if (!Locked(*a, true, OnALockFailedOnInsert, "_Insert")) return false;
-    bool ok = dbf::AppendCmd(*a);
+    const bool ok = Stored(dbf::AppendCmd(*a));
     dbf::UnlockFile(*a);
     return ok;
 }
@@ -608,6 +618,13 @@ void TTzDbf::SetDbfFileName(std::string fileName) {
     if (reopen) SetActive(true);
 }
 
+void TTzDbf::SetDbfDescriptor(int fd) {
+    bool reopen = Active();
+    if (reopen) SetActive(false);
+    dbfDescriptor_ = fd;
+    if (reopen) SetActive(true);
+}
+
 void TTzDbf::SetActive(bool active) {
     if (active == Active()) return;
     if (active)
@@ -657,8 +674,25 @@ std::vector<dbf::FieldSpec> TTzDbf::ParseDbfFields(const std::vector<std::string
     return specs;
 }
 
+// A table in a descriptor: an empty one gets the table of DbfFields, as a missing file would.
+int TTzDbf::UseDescriptor() {
+    struct stat st {};
+    if (createIfNotFound_ && ::fstat(dbfDescriptor_, &st) == 0 && st.st_size == 0) {
+        std::vector<dbf::FieldSpec> specs = ParseDbfFields(dbfFields_);
+        dbf::TrapSuspender quiet;
+        if (!dbf::CreateTableIn(dbfDescriptor_, dbfFileName_, specs))
+            ShowComponentMessage("Could not create '" + dbfFileName_ + "'");
+    }
+    dbf::Config().hideDeleted = HideDeletedRecs();
+    return dbf::UseDescriptor(dbfDescriptor_, dbfFileName_, name_.substr(0, 10), autoFixRecCount_);
+}
+
 void TTzDbf::Open() {
     dbf::ClearError();
+    if (dbfDescriptor_ >= 0) {
+        OpenArea(UseDescriptor());
+        return;
+    }
     // The name the engine will open (it adds ".dbf" when there is no extension).
     std::string fileName = dbfFileName_;
     std::string base = dbf::detail::BaseName(fileName);
@@ -677,7 +711,10 @@ void TTzDbf::Open() {
     if (exclusive_) command += " EXCLUSIVE";
     if (!name_.empty()) command += " ALIAS " + name_.substr(0, 10);
     dbf::Config().hideDeleted = HideDeletedRecs();
-    int area = dbf::Use(command, autoFixRecCount_);
+    OpenArea(dbf::Use(command, autoFixRecCount_));
+}
+
+void TTzDbf::OpenArea(int area) {
     if (area == 0) return;
     area_ = area;
     WorkArea* a = dbf::Area(area_);

@@ -3,23 +3,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "kf/dbf_engine.h"
 #include "table_internal.h"
 
 namespace kf::dbf {
 namespace {
-
-struct Engine {
-    std::array<std::unique_ptr<WorkArea>, kMaxWorkAreas + 1> areas;  // [0] unused
-    int selected = 1;
-    Settings settings;
-};
-
-Engine& E() {
-    static Engine engine;
-    return engine;
-}
 
 // Physical order: record numbers.
 class PhysicalOrder final : public RecordOrder {
@@ -70,25 +60,6 @@ bool EndsWithWord(const std::string& upper, const std::string& word) {
 
 }  // namespace
 
-Settings& Config() {
-    return E().settings;
-}
-
-WorkArea* Area(int n) {
-    if (n < 1 || n > kMaxWorkAreas) return nullptr;
-    return E().areas[static_cast<std::size_t>(n)].get();
-}
-
-int Selected() {
-    return E().selected;
-}
-void Select(int n) {
-    if (n >= 1 && n <= kMaxWorkAreas) E().selected = n;
-}
-WorkArea* Current() {
-    return Area(E().selected);
-}
-
 RecordOrder& OrderOf(WorkArea& area) {
     if (area.controlling) return *area.controlling;
     return g_physical;
@@ -106,26 +77,6 @@ void SetEof(WorkArea& area) {
 }
 
 // ---- USE ---------------------------------------------------------------------------------------
-
-std::optional<detail::FileId> detail::IdentityOf(const std::string& fileName) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) return std::nullopt;
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-std::optional<detail::FileId> detail::IdentityOfOpen(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return std::nullopt;
-    return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
-}
-
-WorkArea* detail::AreaOfTable(FileId file) {
-    for (int a = 1; a <= kMaxWorkAreas; ++a) {
-        WorkArea* w = Area(a);
-        if (w && w->device == file.device && w->inode == file.inode) return w;
-    }
-    return nullptr;
-}
 
 namespace {
 
@@ -176,8 +127,7 @@ UseCommand ParseUseCommand(const std::string& command) {
 }
 
 // The file must not be open in another work area; reports it when it is.
-bool NotOpenYet(const UseCommand& use) {
-    const auto file = detail::IdentityOf(use.fileName);
+bool NotOpenYet(const std::optional<FileId>& file, const UseCommand& use) {
     const WorkArea* other = file ? detail::AreaOfTable(*file) : nullptr;
     if (!other) return true;
     if (other->exclusive || use.exclusive)
@@ -203,14 +153,14 @@ bool AliasFree(const std::string& alias) {
 
 // Opens the table into the slot, which becomes current, positioned on the first record (at
 // end of file with a blank image when empty).
-bool OpenInSlot(int slot, const UseCommand& use, bool autoFixRecCount) {
+bool OpenInSlot(int slot, const UseCommand& use, const std::function<bool(WorkArea&)>& open) {
     auto area = std::make_unique<WorkArea>();
     area->number = slot;
     area->fileName = use.fileName;
     area->alias = use.alias;
-    if (!OpenTable(*area, use.exclusive, autoFixRecCount)) return false;
+    if (!open(*area)) return false;
     WorkArea& a = *area;
-    E().areas[static_cast<std::size_t>(slot)] = std::move(area);
+    detail::Install(slot, std::move(area));
     Select(slot);
     if (a.recCount == 0)
         SetNothing(a);
@@ -224,17 +174,36 @@ bool OpenInSlot(int slot, const UseCommand& use, bool autoFixRecCount) {
 int Use(const std::string& command, bool autoFixRecCount) {
     ClearError();
     const UseCommand use = ParseUseCommand(command);
-    if (!NotOpenYet(use)) return 0;
+    if (!NotOpenYet(FileIdOf(use.fileName), use)) return 0;
     const int slot = FreeSlot();
     if (slot == 0 || !AliasFree(use.alias)) return 0;
-    return OpenInSlot(slot, use, autoFixRecCount) ? slot : 0;
+    return OpenInSlot(
+               slot, use,
+               [&](WorkArea& area) { return OpenTable(area, use.exclusive, autoFixRecCount); })
+               ? slot
+               : 0;
+}
+
+int UseDescriptor(int fd, const std::string& name, const std::string& alias, bool autoFixRecCount) {
+    ClearError();
+    UseCommand use;
+    use.fileName = name;
+    use.alias = detail::UpperCase(alias.substr(0, static_cast<std::size_t>(kMaxAliasLength)));
+    use.exclusive = true;
+    if (!NotOpenYet(FileIdOf(fd), use)) return 0;
+    const int slot = FreeSlot();
+    if (slot == 0 || !AliasFree(use.alias)) return 0;
+    return OpenInSlot(slot, use,
+                      [&](WorkArea& area) { return OpenTableIn(area, fd, autoFixRecCount); })
+               ? slot
+               : 0;
 }
 
 bool CloseArea(int n) {
     WorkArea* area = Area(n);
     if (!area) return true;
     bool ok = CloseTable(*area);
-    E().areas[static_cast<std::size_t>(n)].reset();
+    detail::Install(n, nullptr);
     return ok;
 }
 

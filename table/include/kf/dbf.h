@@ -150,6 +150,9 @@ class TTzODbf : public TTzDataSource {
     bool DeleteRec();  // writes the deletion flag (the data set's delete)
     bool Replace();
     bool SetEncrypt(dbf::ScramblerProc encrypt, dbf::ScramblerProc decrypt);
+    // Brings the header's record count, date and end-of-file mark up to date now, as closing
+    // the table does, so that the stored bytes are a complete table.
+    bool FlushHeader();
     bool Deleted();
     bool Pack();
     // Builds an index file on a key expression and makes it the controlling order.
@@ -214,6 +217,10 @@ class TTzODbf : public TTzDataSource {
     TTzLockFailedEvent OnRLockFailedOnPost;
     TTzLockFailedEvent OnRLockFailedOnRestore;
 
+    // Called once an operation has changed the stored table (Append, Replace, DeleteRec,
+    // RecallRec, Pack and the data set's delete, restore, post and insert), after it succeeded.
+    std::function<void()> OnStored;
+
     bool HideDeletedRecs() const { return hideDeletedRecs_; }
     void SetHideDeletedRecs(bool on) { hideDeletedRecs_ = on; }
     // Component messages ("Could not create '%s'", "Lock failed [%s]") are shown only at 2.
@@ -238,6 +245,8 @@ class TTzODbf : public TTzDataSource {
     int area_ = 0;
 
   private:
+    // Tells OnStored of a change that succeeded; gives back the result.
+    bool Stored(bool ok);
     bool Locked(dbf::WorkArea& area, bool whole, const TTzLockFailedEvent& onFail, const char* op);
     // An engine command that may move the record: it runs on the component's work area and
     // the widgets are told "record moved" afterwards, whatever its result.
@@ -269,6 +278,12 @@ class TTzDbf : public TTzODbf {
     const std::string& DbfFileName() const { return dbfFileName_; }
     // On an open component: closes and reopens it.
     void SetDbfFileName(std::string fileName);
+    // The open descriptor the table lives in instead of the file DbfFileName names, which then
+    // only names it in messages; -1 (the default) for the file. The caller keeps it open while
+    // the table is. An empty descriptor gets the table of DbfFields when CreateIfNotFound is
+    // set. On an open component: closes and reopens it.
+    int DbfDescriptor() const { return dbfDescriptor_; }
+    void SetDbfDescriptor(int fd);
     const std::vector<std::string>& DbfFields() const { return dbfFields_; }
     void SetDbfFields(std::vector<std::string> lines) { dbfFields_ = std::move(lines); }
     const std::vector<std::string>& IndexList() const { return indexList_; }
@@ -297,6 +312,8 @@ class TTzDbf : public TTzODbf {
 
   private:
     void Open();
+    int UseDescriptor();
+    void OpenArea(int area);
     void Close();
 
     std::string name_;
@@ -305,6 +322,7 @@ class TTzDbf : public TTzODbf {
     bool createIfNotFound_ = true;
     bool exclusive_ = false;
     std::string dbfFileName_;
+    int dbfDescriptor_ = -1;
     std::vector<std::string> dbfFields_;
     std::vector<std::string> indexList_;
     std::vector<TTzField> fields_;

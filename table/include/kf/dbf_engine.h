@@ -47,6 +47,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kf/file_id.h"
+
 namespace kf::dbf {
 
 // ---- Error convention -----------------------------------------------------------------------
@@ -213,7 +215,7 @@ struct WorkArea {
     std::string fileName;  // as given (with the ".dbf" extension added when it had none)
     std::string alias;     // upper case, at most 64 characters
     int fd = -1;
-    std::uint64_t device = 0, inode = 0;  // identity of the open file
+    FileId file;  // the open file
     std::array<std::uint8_t, 32> prolog{};
     bool dbase2 = false;   // dBASE II layout (read, and written back in place)
     bool hasMemo = false;  // bit 7 of the version byte
@@ -229,6 +231,7 @@ struct WorkArea {
     std::vector<std::uint8_t> image2;   // second buffer of the same size
     int writeState = 0;                 // 0 closed, 1 unchanged, 2 rewritten, 3 appended
     bool exclusive = false;
+    bool inMemory = false;  // held in a descriptor (UseDescriptor), not under its name
     ScramblerProc encrypt = nullptr;
     ScramblerProc decrypt = nullptr;
     // Read cache of stored (scrambled) records, kept only while the table is open exclusively
@@ -264,6 +267,12 @@ WorkArea* Current();
 // autoFixRecCount: derive the record count from the file size (a prolog count never brought up to
 // date is repaired).
 int Use(const std::string& command, bool autoFixRecCount);
+// The storage seam: a table may live in an open descriptor instead of under a name, such as
+// an anonymous in-memory file (memfd_create) that holds it while the program runs. The area
+// keeps a duplicate of the descriptor; the name only names the table in messages. Such a
+// table is this process's alone (exclusive), packs in place and builds its indexes into
+// in-memory files of their own. Returns the area number, 0 on failure.
+int UseDescriptor(int fd, const std::string& name, const std::string& alias, bool autoFixRecCount);
 // Closes the table of area n (Close table) and frees the slot.
 bool CloseArea(int n);
 // Closes every open table with error trapping off.
@@ -275,6 +284,10 @@ void CloseAll();
 // no records, today's date and the end-of-file marker. The new file is written beside the old
 // one and renamed over it, so a failed create leaves an existing file exactly as it was.
 bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& fields);
+
+// Writes a table without records into the descriptor, in place of whatever it held; the
+// name is for the messages.
+bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldSpec>& fields);
 
 // The whole records that the file holds after its header, whatever the prolog claims; 0 when
 // the file cannot be asked.

@@ -24,7 +24,12 @@ constexpr std::uint64_t kPageSize = 4096;
 
 }  // namespace
 
-BlockFile BlockFile::Create(const std::string& fileName) {
+BlockFile BlockFile::Create(const std::string& fileName, bool inMemory) {
+    if (inMemory) {
+        const int fd = ::memfd_create(fileName.c_str(), MFD_CLOEXEC);
+        if (fd < 0) throw EIndexFileError(fileName);
+        return BlockFile(fileName, fd);
+    }
     FileReplacement replacement(fileName);
     if (replacement.Error() != 0) throw EIndexFileError(fileName);
     BlockFile file(fileName, replacement.ReleaseFd());

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "kf/file_id.h"
 #include "kf/file_replacement.h"
 #include "ndx_format.h"
 
@@ -21,7 +22,8 @@ class BlockFile {
     // A new, empty file that takes the place of fileName on Commit. Until then a file of
     // that name is left as it was, also for whoever has it mapped; without a Commit the new
     // file is removed. Throws EIndexFileError.
-    static BlockFile Create(const std::string& fileName);
+    // In memory, the file is an anonymous one that fileName only names, and Commit does nothing.
+    static BlockFile Create(const std::string& fileName, bool inMemory = false);
     // Throws EIndexFileError.
     static BlockFile Open(const std::string& fileName);
     BlockFile(BlockFile&& other) noexcept;
@@ -29,6 +31,7 @@ class BlockFile {
     ~BlockFile();
 
     const std::string& FileName() const { return fileName_; }
+    std::optional<FileId> File() const { return FileIdOf(fd_); }
     std::uint64_t FileSize() const { return size_; }
     // The block's bytes, valid until the file grows. Throws EIndexCorrupt when the file
     // ends before it.

@@ -198,14 +198,16 @@ std::unique_ptr<NdxIndex> NdxIndex::Build(const std::string& fileName, const Ndx
     ndx::Layout layout{keyDef.keyLength, header.entryLength, header.maxKeys};
     // Written beside the old file and put in its place when complete: a failed build
     // leaves whatever was there.
-    auto file = ndx::BlockFile::Create(fileName);
+    auto file = ndx::BlockFile::Create(fileName, options.inMemory);
     std::vector<std::uint32_t> order = KeySorter(entries).Order();
     if (keyDef.unique) DropDuplicateKeys(entries, order);
     std::size_t leaves =
         std::max<std::size_t>(1, (order.size() + layout.maxKeys - 1) / layout.maxKeys);
     std::vector<std::size_t> levels = LevelSizes(leaves, layout.maxKeys + 1);
     std::uint64_t blocks = 1 + std::accumulate(levels.begin(), levels.end(), 0ull);
-    std::uint64_t free = options.freeSpace ? options.freeSpace(fileName) : FreeBytes(fileName);
+    std::uint64_t free = options.inMemory    ? UINT64_MAX
+                         : options.freeSpace ? options.freeSpace(fileName)
+                                             : FreeBytes(fileName);
     std::uint64_t needed = blocks * kBlockSize;
     if (free < needed) throw EIndexDiskFull(free / 1024, (needed + 1023) / 1024);
 

@@ -143,6 +143,10 @@ NdxIndex::~NdxIndex() = default;
 const std::string& NdxIndex::FileName() const {
     return impl_->file.FileName();
 }
+
+std::optional<FileId> NdxIndex::File() const {
+    return impl_->file.File();
+}
 const NdxKeyDef& NdxIndex::KeyDef() const {
     return impl_->header.keyDef;
 }

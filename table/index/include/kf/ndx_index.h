@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "kf/file_id.h"
 
 namespace kf {
 
@@ -44,6 +47,8 @@ class NdxEntries {
 struct NdxOptions {
     // Free bytes on the disk of a file; empty asks the file system.
     std::function<std::uint64_t(const std::string& fileName)> freeSpace;
+    // Built into an anonymous in-memory file that fileName only names, never on a disk.
+    bool inMemory = false;
 };
 
 // A dBASE NDX index file: a B-tree of 512-byte blocks ordered by key, then record number.
@@ -62,6 +67,8 @@ class NdxIndex {
     NdxIndex& operator=(const NdxIndex&) = delete;
 
     const std::string& FileName() const;
+    // The file the index lives in; nothing when the system cannot say.
+    std::optional<FileId> File() const;
     const NdxKeyDef& KeyDef() const;
 
     // False when a unique index already holds the key.
