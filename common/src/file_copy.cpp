@@ -8,6 +8,7 @@
 
 #include "kf/exception.h"
 #include "kf/unique_fd.h"
+#include "kf/write_all.h"
 
 namespace kf {
 namespace {
@@ -17,17 +18,6 @@ ssize_t ReadSome(int fd, char* buf, size_t n) {
     do got = ::read(fd, buf, n);
     while (got < 0 && errno == EINTR);
     return got;
-}
-
-bool WriteAll(int fd, const char* buf, size_t n) {
-    while (n > 0) {
-        ssize_t put = ::write(fd, buf, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        buf += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
 }
 
 void CopyBlocks(int in, int out, const std::string& source, const std::string& target) {
@@ -41,11 +31,20 @@ void CopyBlocks(int in, int out, const std::string& source, const std::string& t
     }
 }
 
-}  // namespace
-
-void CopyFile(const std::string& source, const std::string& target) {
+UniqueFd OpenSource(const std::string& source) {
     UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) throw EFOpenError(source);
+    return in;
+}
+
+}  // namespace
+
+void CopyFileInto(const std::string& source, int targetFd, const std::string& targetName) {
+    CopyBlocks(OpenSource(source).get(), targetFd, source, targetName);
+}
+
+void CopyFile(const std::string& source, const std::string& target) {
+    UniqueFd in = OpenSource(source);
     struct stat st {};
     mode_t mode = ::fstat(in.get(), &st) == 0 ? (st.st_mode & 0777) : 0644;
     UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));

@@ -1,5 +1,6 @@
 // Whether a replacement lasts through a power cut cannot be seen from the files alone: this
 // program's fsync notes what it flushes, and when, before the system flushes it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -69,6 +70,7 @@ TEST(FileReplacementSync, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
         Write write;
         bool relative;  // the target named in the current folder
         bool existing;
+        bool inFolder = false;  // made through the folder's descriptor
     };
     const Case cases[] = {
         {"written through its descriptor", Write::ThroughFd, false, true},
@@ -76,6 +78,8 @@ TEST(FileReplacementSync, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
         {"written by name", Write::ByName, false, true},
         {"written through a released descriptor", Write::ThroughReleasedFd, false, true},
         {"named in the current folder", Write::ThroughFd, true, true},
+        {"in a folder's descriptor", Write::ThroughFd, false, true, true},
+        {"in a folder's descriptor, released", Write::ThroughReleasedFd, false, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,8 +90,12 @@ TEST(FileReplacementSync, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
         if (c.existing) WriteFileBytes(target, "old");
         g_target = target;
         g_flushes.clear();
+        const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folderFd, 0);
         {
-            FileReplacement replacement(target);
+            FileReplacement replacement =
+                c.inFolder ? FileReplacement(folderFd, folder.string() + "/", "target", 0644)
+                           : FileReplacement(target);
             ASSERT_EQ(replacement.Error(), 0);
             const std::string temp =
                 (folder / fs::path(replacement.TempName()).filename()).string();
@@ -109,6 +117,7 @@ TEST(FileReplacementSync, TheNewFileIsFlushedBeforeTheRenameAndItsFolderAfter) {
             const std::string before = c.existing ? "old" : "(none)";
             EXPECT_EQ(g_flushes, (std::vector<Flush>{{temp, before}, {folder.string(), "new"}}));
         }
+        ::close(folderFd);
         g_target.clear();
     }
 }

@@ -1,5 +1,6 @@
 #include "kf/file_replacement.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +81,68 @@ TEST(FileReplacement, CommitPutsTheNewContentsInPlaceWithTheRightPermissions) {
         EXPECT_EQ(ModeOf(target), c.after);
         EXPECT_EQ(Names(dir.path()), std::vector<std::string>{"target"});
     }
+}
+
+// Whatever file was there, the new one has the mode asked for from its making, before any
+// byte is in it, so its contents are never open to others.
+TEST(FileReplacement, WithModeTheNewFileHasExactlyThatModeFromTheStart) {
+    for (const std::optional<mode_t> before :
+         {std::optional<mode_t>(0644), std::optional<mode_t>(0666), std::optional<mode_t>()}) {
+        SCOPED_TRACE(before ? *before : 0);
+        TempDir dir;
+        const std::string target = dir.file("data.old");
+        if (before) {
+            WriteFileBytes(target, "an older backup");
+            ASSERT_EQ(::chmod(target.c_str(), *before), 0);
+        }
+        FileReplacement replacement = FileReplacement::WithMode(target, 0600);
+        ASSERT_EQ(replacement.Error(), 0);
+        struct stat made {};
+        ASSERT_EQ(::fstat(replacement.Fd(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, 0600u);
+        EXPECT_EQ(made.st_size, 0);
+        WriteAll(replacement.Fd(), "every password");
+        ASSERT_EQ(replacement.Commit(), 0);
+        EXPECT_EQ(ModeOf(target), 0600u);
+        EXPECT_EQ(ReadFileBytes(target), "every password");
+    }
+}
+
+// Through a folder's descriptor: the file is made and renamed in that folder whatever its
+// path leads to now, and a link in the target's place is replaced, not written through.
+TEST(FileReplacement, ThroughAFolderDescriptorNoLinkIsFollowed) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "folder");
+    const int folder = ::open(dir.file("folder").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    WriteFileBytes(dir.path() / "victim", "kept");
+    fs::create_symlink(dir.path() / "victim", dir.path() / "folder" / "entry");
+    {
+        FileReplacement replacement(folder, dir.file("folder") + "/", "entry", 0640);
+        ASSERT_EQ(replacement.Error(), 0);
+        EXPECT_EQ(replacement.Target(), dir.file("folder") + "/entry");
+        EXPECT_EQ(fs::path(replacement.TempName()).parent_path(), dir.path() / "folder");
+        EXPECT_TRUE(fs::exists(replacement.TempName()));
+        WriteAll(replacement.Fd(), "new");
+        ASSERT_EQ(replacement.Commit(), 0);
+    }
+    EXPECT_EQ(ReadFileBytes(dir.path() / "victim"), "kept");
+    EXPECT_FALSE(fs::is_symlink(dir.path() / "folder" / "entry"));
+    EXPECT_EQ(ReadFileBytes(dir.path() / "folder" / "entry"), "new");
+    EXPECT_EQ(ModeOf(dir.file("folder/entry")), 0640u);
+
+    {
+        FileReplacement dropped(folder, dir.file("folder") + "/", "entry", 0640);
+        WriteAll(dropped.Fd(), "dropped");
+    }
+    EXPECT_EQ(Names(dir.path() / "folder"), std::vector<std::string>{"entry"});
+    for (const char* name : {"", ".", "..", "../victim"}) {
+        FileReplacement refused(folder, dir.file("folder") + "/", name, 0640);
+        EXPECT_EQ(refused.Error(), EINVAL) << name;
+        EXPECT_EQ(refused.Commit(), EINVAL) << name;
+    }
+    ::close(folder);
+    EXPECT_EQ(ReadFileBytes(dir.path() / "victim"), "kept");
 }
 
 TEST(FileReplacement, WithoutCommitTheTargetStaysAndTheNewFileGoes) {

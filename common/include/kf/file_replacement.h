@@ -16,6 +16,15 @@ class FileReplacement {
     // new file, or newFileMode when given (ReplacementMode).
     explicit FileReplacement(std::string target);
     FileReplacement(std::string target, mode_t newFileMode);
+    // The new file gets exactly `mode`, whatever file was there: it is set before any byte is
+    // written, so the contents are never readable under a looser one.
+    static FileReplacement WithMode(std::string target, mode_t mode);
+    // The file `name` of an open folder, made, renamed and flushed through the folder's
+    // descriptor: no link is followed, and nothing put in the folder's place is written to.
+    // The new file gets exactly `mode`; folderPath (ending in '/') names the folder in Target
+    // and TempName.
+    FileReplacement(int folderFd, const std::string& folderPath, const std::string& name,
+                    mode_t mode);
     FileReplacement(FileReplacement&& other) noexcept;
     FileReplacement& operator=(FileReplacement&&) = delete;
     ~FileReplacement();
@@ -41,10 +50,19 @@ class FileReplacement {
     int Commit(Flush flush = Flush::ToDisk);
 
   private:
+    struct ExactMode {};
+    FileReplacement(std::string target, mode_t mode, ExactMode);
     void Make(mode_t mode);
+    void MakeInFolder(mode_t mode);
+    int SyncFolder() const;
 
     std::string target_;
     std::string tempName_;
+    // The folder the names below are taken in: the current one for a target named by path,
+    // else the folder's own descriptor, held here.
+    int folderFd_;
+    std::string targetAt_;
+    std::string tempAt_;
     int fd_ = -1;
     int error_ = 0;
     bool committed_ = false;
