@@ -140,6 +140,12 @@ int FileReplacement::SyncFolder() const {
     return ::fsync(folderFd_) == 0 ? 0 : errno;
 }
 
+int RemoveDurably(const std::string& name) {
+    if (::unlink(name.c_str()) != 0) return errno == ENOENT ? 0 : errno;
+    const int folder = SyncAt(AT_FDCWD, FolderOf(name), O_DIRECTORY);
+    return folder == EINVAL ? 0 : folder;
+}
+
 int FileReplacement::Commit(Flush flush) {
     if (error_ != 0) return error_;
     const bool toDisk = flush == Flush::ToDisk;

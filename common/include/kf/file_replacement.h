@@ -68,4 +68,8 @@ class FileReplacement {
     bool committed_ = false;
 };
 
+// Removes the file and flushes its folder, so that the removal outlasts a power cut. 0 when
+// the file is gone (also when there was none), else the errno of the failure.
+int RemoveDurably(const std::string& name);
+
 }  // namespace kf
