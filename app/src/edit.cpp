@@ -13,6 +13,7 @@
 #include "kf/account_table.h"
 #include "kf/classic_font.h"
 #include "kf/help.h"
+#include "kf/list_keeper.h"
 #include "kf/message_box.h"
 #include "kf/plain_text.h"
 #include "kf/service_days.h"
@@ -28,6 +29,9 @@ namespace kf {
 namespace {
 
 constexpr const char* kMakerMail = "info@morvale.com";
+constexpr const char* kUnsealQuestion =
+    "Without an access password the account list is no longer sealed: anyone who gets a copy "
+    "of its file can read every password in it.\r\nRemove the access password?";
 
 QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
     auto* label = new QLabel(text, parent);
@@ -200,6 +204,7 @@ void Tfedit::controlsClick(TToolbarButton97* sender) {
         return;
     }
     if (table_.RecCount() == 0) return;
+    TListAction action(state_.Keeper);
     if (sender == bcancel) {
         // Undo: read the account back as stored, dropping what was typed since.
         SafeGo(table_, static_cast<std::int32_t>(table_.RecNo()));
@@ -233,11 +238,17 @@ void Tfedit::SetbClick() {
     const std::optional<std::string> password =
         StorableText(FromWindows1252(TrimControl(*typed)), width);
     if (!password) return;
+    if (password->empty() && state_.Keeper && state_.Keeper->Sealed() &&
+        MessageBox({kUnsealQuestion, {}, MsgIcon::Warning, MsgButtons::YesNo, true}) !=
+            MsgResult::Yes)
+        return;
     state_.AccessPassword = *password;
     state_.AcceptedPassword = state_.AccessPassword;
+    passwordSet_ = true;
 }
 
 bool Tfedit::saverec() {
+    TListAction action(state_.Keeper);
     const auto n = static_cast<std::int32_t>(table_.RecNo());
     if (!actualizagrilla()) return false;
     table_.SuspendLinks();
@@ -250,6 +261,9 @@ bool Tfedit::saverec() {
     if (table_.RecCount() > 0) table_.Replace();
     SafeGo(table_, n);
     table_.ResumeLinks();
+    // A password set with Set seals the list anew, or unseals it when empty.
+    if (passwordSet_ && state_.Keeper) state_.Keeper->SetAccessPassword(state_.AccessPassword);
+    passwordSet_ = false;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "kf/account_table.h"
 #include "kf/edit.h"
 #include "kf/file_chooser.h"
+#include "kf/list_keeper.h"
 #include "kf/message_box.h"
 #include "kf/password_generator.h"
 #include "kf/pasw.h"
@@ -36,6 +37,7 @@ void Tfedit::CreateGridMenu() {
 }
 
 void Tfedit::generate() {
+    TListAction action(state_.Keeper);
     if (!actualizagrilla()) return;
     if (!table_.OnRecord()) return;
     if (!TrimControl(table_.GetCField("password")).empty() &&
@@ -67,6 +69,8 @@ void Tfedit::importlist() {
         return;
     }
     if (!result.accounts.empty()) {
+        // The whole import reaches the disk once.
+        TListAction action(state_.Keeper);
         table_.SuspendLinks();
         for (const TListedAccount& account : result.accounts) {
             table_.ClearRecord();

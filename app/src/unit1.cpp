@@ -23,7 +23,6 @@
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
 #include "kf/program_files.h"
-#include "kf/record_scrambler.h"
 #include "kf/run_folder.h"
 #include "kf/script_set_names.h"
 #include "kf/tz_edit.h"
@@ -183,13 +182,14 @@ bool TForm1::FormCreate() {
     }
     TTzDbf& table = dmod.misdatos;
     table.SetDbfFileName(kTableFileName);
-    table.SetActive(true);
-    table.SetEncrypt(EncryptProc, DecryptProc);
+    if (!OpenList()) return false;
+    // The index lives in memory, as the table does: it holds the user names.
     State.IndexPath = temp + std::string(kIndexFileName);
     table.IndexOn("service + username", State.IndexPath);
     table.GoTop();
     State.AccessPassword = TrimControl(table.GetCField("pw"));
-    State.AcceptedPassword.clear();
+    // A sealed list was opened with the access password: it is not asked again.
+    if (State.AcceptedPassword != State.AccessPassword) State.AcceptedPassword.clear();
     State.PagePath = temp + std::string(kPageFileName);
     setWindowTitle(FromWindows1252(ApplicationTitle()));
     HelpFile::SetFileName(ProgramDir() + kHelpFileName);
@@ -275,8 +275,9 @@ void TForm1::FormClose() {
     State.ExpandedFiles.clear();
     State.ArchiveEntries.clear();
     State.PageTemplate.reset();
+    // A change whose saving failed is tried once more.
+    if (State.Keeper) State.Keeper->Commit();
     dmod.misdatos.SetActive(false);
-    if (!State.IndexPath.empty()) std::remove(State.IndexPath.c_str());
     RemoveRunFolder();
 }
 
@@ -291,7 +292,9 @@ void TForm1::deletesignup() {
 }
 
 bool TForm1::autorizacion() {
-    return Authorize(State, this);
+    if (!Authorize(State, this)) return false;
+    SealOlderList();
+    return true;
 }
 
 void TForm1::editbuttonClick() {

@@ -10,6 +10,8 @@
 #include <cstdlib>
 
 #include "kf/dates.h"
+#include "kf/list_keeper.h"
+#include "kf/program_files.h"
 #include "kf/settings_store.h"
 #include "kf/unit1.h"
 #include "kf/update_check.h"
@@ -151,7 +153,8 @@ bool TForm1::actualizado() {
         if (outcome == TUpdateOutcome::NoAnswer) return true;
         grabaversion();
         updateFailed_ = false;
-        if (outcome == TUpdateOutcome::Installed) BackUpTable();
+        if (outcome == TUpdateOutcome::Installed)
+            BackUpTable(State.Keeper ? State.Keeper->DiskFile() : kTableFileName);
     } catch (const std::exception&) {
         // The connection goes on with the archive in hand.
     }

@@ -1,5 +1,7 @@
 #include "kf/update_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -95,10 +97,11 @@ TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& bas
     return TUpdateOutcome::Installed;
 }
 
-void BackUpTable() {
-    FileReplacement backup(kTableBackupName, 0600);
+void BackUpTable(const std::string& listFile) {
+    // Private from its first byte whatever file was there: it holds every password.
+    FileReplacement backup = FileReplacement::WithMode(kTableBackupName, S_IRUSR | S_IWUSR);
     if (backup.Error() != 0) throw EFCreateError(kTableBackupName);
-    CopyFile(kTableFileName, backup.TempName());
+    CopyFileInto(listFile, backup.Fd(), kTableBackupName);
     if (backup.Commit() != 0) throw EFCreateError(kTableBackupName);
 }
 

@@ -115,6 +115,8 @@ TListStore::TListStore(std::string folder, const TKdfParams& params)
     } else if (plain) {
         LoadMemory(*plain);
         Wipe(plain->data(), plain->size());
+    } else {
+        fresh_ = true;
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "kf/dates.h"
 #include "kf/dbf.h"
 #include "kf/message_box.h"
+#include "kf/pasw.h"
 #include "kf/program_dir.h"
 #include "kf/record_scrambler.h"
 #include "kf/shell.h"
@@ -108,6 +111,29 @@ class AppFixture : public ::testing::Test {
         form_ = std::make_unique<TForm1>(*dmod_);
         const bool ok = form_->FormCreate();
         if (ok) form_->show();
+        return ok;
+    }
+
+    // Starts a sealed list: the password dialog gets each text in turn, then Cancel. Returns
+    // the start-up's result; `asked` counts the dialogs.
+    bool StartWithPasswords(std::vector<QString> typed, int* asked = nullptr) {
+        QTimer answers;
+        int count = 0;
+        QObject::connect(&answers, &QTimer::timeout, [&typed, &count] {
+            auto* dlg = qobject_cast<TPasswordDlg*>(QApplication::activeModalWidget());
+            if (!dlg || !dlg->isVisible()) return;
+            ++count;
+            if (typed.empty()) {
+                dlg->CancelBtn->click();
+                return;
+            }
+            dlg->Password->setText(typed.front());
+            typed.erase(typed.begin());
+            dlg->OKBtn->click();
+        });
+        answers.start(5);
+        const bool ok = Start();
+        if (asked) *asked = count;
         return ok;
     }
 

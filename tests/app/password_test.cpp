@@ -72,7 +72,7 @@ TEST_F(PasswordTest, TypedPasswordIsComparedExactly) {
             dlg.Password->setText(QString::fromUtf8(c.typed));
             dlg.OKBtn->click();
         });
-        EXPECT_EQ(form_->autorizacion(), c.opens);
+        EXPECT_EQ(Authorize(form_->State, form_.get()), c.opens);
     }
     EXPECT_TRUE(boxes_.empty());
 }

@@ -19,6 +19,8 @@ namespace kf::test {
 namespace {
 
 namespace fs = std::filesystem;
+// A file in a run's folder, as the page and its files are during a connection.
+const std::string kRunFile = "signup.html";
 
 class RunsTest : public ::testing::Test {
   protected:
@@ -61,9 +63,11 @@ class RunsTest : public ::testing::Test {
         for (int i = 0; i < 1200 && run.folder.empty(); ++i) {
             QTest::qWait(50);
             for (const std::string& folder : RunFolders())
-                if (!before.count(folder) && fs::exists(folder + "index.ndx")) run.folder = folder;
+                if (!before.count(folder)) run.folder = folder;
         }
-        EXPECT_FALSE(run.folder.empty()) << "the run made no folder with its index";
+        EXPECT_FALSE(run.folder.empty()) << "the run made no folder";
+        // A file of the run's own.
+        if (!run.folder.empty()) WriteFileBytes(run.folder + kRunFile, "the run's");
         return run;
     }
 
@@ -97,12 +101,12 @@ TEST_F(RunsTest, RunsFromTwoProgramFoldersKeepEachOthersFilesAndSignalsClearThem
     ASSERT_FALSE(first.folder.empty());
     ASSERT_FALSE(second.folder.empty());
     EXPECT_NE(first.folder, second.folder);
-    EXPECT_TRUE(fs::exists(first.folder + "index.ndx")) << "the second start kept it";
+    EXPECT_TRUE(fs::exists(first.folder + kRunFile)) << "the second start kept it";
 
     second.Signal(SIGHUP);
     ASSERT_TRUE(second.Ended());
     EXPECT_FALSE(fs::exists(second.folder));
-    EXPECT_TRUE(fs::exists(first.folder + "index.ndx")) << "the second run's end kept it";
+    EXPECT_TRUE(fs::exists(first.folder + kRunFile)) << "the second run's end kept it";
 
     first.Signal(SIGQUIT);
     ASSERT_TRUE(first.Ended());
@@ -115,7 +119,7 @@ TEST_F(RunsTest, TheFolderOfAKilledRunIsGoneAfterTheNextStart) {
     ASSERT_FALSE(killed.folder.empty());
     killed.Signal(SIGKILL);
     ASSERT_TRUE(killed.Ended());
-    ASSERT_TRUE(fs::exists(killed.folder + "index.ndx")) << "a killed run cleans nothing up";
+    ASSERT_TRUE(fs::exists(killed.folder + kRunFile)) << "a killed run cleans nothing up";
 
     Run& next = Start();
     EXPECT_FALSE(fs::exists(killed.folder));

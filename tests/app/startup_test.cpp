@@ -55,7 +55,8 @@ TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
     EXPECT_EQ(form_->State.ServiceList,
               (std::vector<std::string>{"Bank.sub", "demo.sub", "github.sub", "hotmail.sub",
                                         "yahoo.sub"}));
-    EXPECT_TRUE(std::filesystem::exists(TempFolder() + "index.ndx"));
+    // The index lives in memory, as the table does: it holds the user names.
+    EXPECT_FALSE(std::filesystem::exists(TempFolder() + "index.ndx"));
     // In index order demo/amy comes first: only its pw is the access password.
     EXPECT_EQ(form_->State.AccessPassword, "secret");
     dmod_->misdatos.GoTop();

@@ -11,6 +11,7 @@
 
 #include "app_fixture.h"
 #include "kf/edit.h"
+#include "kf/list_store.h"
 #include "kf/shell.h"
 #include "kf/toolbar_button.h"
 #include "kf/tz_edit.h"
@@ -59,15 +60,19 @@ class EditorFixture : public AppFixture {
         return *editor_;
     }
 
-    // Closes the editor and the program, and reads "data.dbf" afresh in physical order.
-    std::vector<Stored> CloseAndReadBack() {
+    // Closes the editor and the program, and reads the list afresh in physical order: a sealed
+    // one with its access password (Windows-1252).
+    std::vector<Stored> CloseAndReadBack(const std::string& password = {}) {
         if (editor_) editor_->close();
         delete editor_.data();
         form_.reset();
         dmod_.reset();
+        TListStore list(program_.path().string());
+        if (list.Locked()) list.Unlock(password);
         Tdmod reader;
         TTzDbf& t = reader.misdatos;
-        t.SetDbfFileName(program_.file("data.dbf"));
+        t.SetDbfFileName("data.dbf");
+        t.SetDbfDescriptor(list.Descriptor());
         t.SetActive(true);
         t.SetEncrypt(EncryptProc, DecryptProc);
         std::vector<Stored> stored;
@@ -145,6 +150,10 @@ class EditorFixture : public AppFixture {
         AnswerNextMenu(service);
         editor_->badd->click();
         EXPECT_TRUE(menuAt_) << "the service menu came up";
+        // Offscreen, a menu's window may keep the activation it got when it showed, after it
+        // closed; a window manager gives it back to the editor.
+        QApplication::processEvents();
+        QApplication::setActiveWindow(editor_);
     }
 
     QPointer<Tfedit> editor_;

@@ -18,7 +18,8 @@ TEST_F(EditorPasswordTest, SettingAPasswordOnAnEmptyTableMakesARecordHoldingOnly
     e.Setb->click();
     EXPECT_EQ(form_->State.AccessPassword, "hush") << "blanks around it are removed";
     EXPECT_EQ(form_->State.AcceptedPassword, "hush");
-    const auto stored = CloseAndReadBack();
+    const auto stored = CloseAndReadBack("hush");
+    EXPECT_FALSE(std::filesystem::exists(program_.file("data.dbf"))) << "sealed, not plain";
     ASSERT_EQ(stored.size(), 1u);
     const Account& a = stored[0].account;
     for (const std::string* field :
@@ -33,8 +34,8 @@ TEST_F(EditorPasswordTest, ThePasswordLandsInTheFirstAccountInTheTablesOrder) {
     e.Setb->click();
     // "demo" comes before "yahoo" in the order of service and user name.
     Add("demo");
-    ASSERT_EQ(CloseAndReadBack().size(), 2u);
-    ASSERT_TRUE(Start());
+    ASSERT_EQ(CloseAndReadBack("new").size(), 2u);
+    ASSERT_TRUE(StartWithPasswords({"new"}));
     EXPECT_EQ(form_->State.AccessPassword, "new");
     Table().GoTop();
     EXPECT_EQ(Trim(Table().GetCField("pw")), "new");
@@ -73,13 +74,9 @@ TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
     e.pass->setText(QString::fromUtf8("\u20ACuro"));
     e.Setb->click();
     EXPECT_EQ(form_->State.AccessPassword, "\x80uro");
-    EXPECT_EQ(CloseAndReadBack()[0].account.pw, "\x80uro");
-    ASSERT_TRUE(Start());
-    AnswerNextDialog<TPasswordDlg>([](TPasswordDlg& dlg) {
-        dlg.Password->setText(QString::fromUtf8("\u20ACuro"));
-        dlg.OKBtn->click();
-    });
-    EXPECT_TRUE(form_->autorizacion());
+    EXPECT_EQ(CloseAndReadBack("\x80uro")[0].account.pw, "\x80uro");
+    ASSERT_TRUE(StartWithPasswords({QString::fromUtf8("\u20ACuro")}));
+    EXPECT_TRUE(form_->autorizacion()) << "given at the start";
 }
 
 // A passphrase longer than the 20 characters of pw is refused at Set, never cut: the box keeps
@@ -108,19 +105,16 @@ TEST_F(EditorPasswordTest, APasswordLongerThanTheFieldIsRefusedAtSetNotCut) {
     e.Setb->click();
     EXPECT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(form_->State.AccessPassword, "correct horse batter");
-    EXPECT_EQ(CloseAndReadBack()[0].account.pw, "correct horse batter");
+    EXPECT_EQ(CloseAndReadBack("correct horse batter")[0].account.pw, "correct horse batter");
 
-    for (const QString& typed : {passphrase, QString("correct horse batter")}) {
-        SCOPED_TRACE(typed.toStdString());
-        form_.reset();
-        dmod_.reset();
-        ASSERT_TRUE(Start());
-        AnswerNextDialog<TPasswordDlg>([typed](TPasswordDlg& dlg) {
-            QTest::keyClicks(dlg.Password, typed);
-            dlg.OKBtn->click();
-        });
-        EXPECT_EQ(form_->autorizacion(), typed != passphrase);
-    }
+    boxes_.clear();
+    EXPECT_FALSE(StartWithPasswords({passphrase})) << "the whole passphrase is not it";
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text,
+              "This is not the access password of the account list. Please type it again.");
+    form_.reset();
+    dmod_.reset();
+    EXPECT_TRUE(StartWithPasswords({"correct horse batter"}));
 }
 
 // Answers every modal window the main window opens: the password dialog with a text, the
@@ -187,15 +181,13 @@ TEST_F(EditorPasswordTest, ANewPasswordIsNotAskedInThisRunButAtTheNextStart) {
     }
     form_.reset();
     dmod_.reset();
-    ASSERT_TRUE(Start());
+    int asked = 0;
+    ASSERT_TRUE(StartWithPasswords({"lock", "fresh"}, &asked));
+    EXPECT_EQ(asked, 2) << "the old password no longer opens the list";
     EXPECT_EQ(form_->State.AccessPassword, "fresh");
     ModalDriver driver;
-    driver.password = "lock";
     form_->editbutton->click();
-    EXPECT_EQ(driver.opened, 0) << "the old password no longer opens the editor";
-    driver.password = "fresh";
-    form_->editbutton->click();
-    EXPECT_EQ(driver.asked, 2);
+    EXPECT_EQ(driver.asked, 0) << "given at the start";
     EXPECT_EQ(driver.opened, 1);
 }
 

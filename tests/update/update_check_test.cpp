@@ -151,14 +151,14 @@ TEST_F(UpdateTest, SignedButUnusableArchivesLeaveEverythingAsItWas) {
         // The connection's own change to the table comes first.
         Connect();
         const std::string table = ProgramFile("data.dbf");
-        const std::string index = ReadFileBytes(form_->State.IndexPath);
         SetLastAct(stale);
         server_.ClearRequests();
         Connect();
         EXPECT_EQ(server_.Requests(), kAll);
         EXPECT_TRUE(ProgramFile("data.idx") == archive);
         EXPECT_TRUE(ProgramFile("data.dbf") == table);
-        EXPECT_TRUE(ReadFileBytes(form_->State.IndexPath) == index);
+        // The index lives in memory: no entry of that name lands beside the page.
+        EXPECT_FALSE(fs::exists(form_->State.IndexPath));
         EXPECT_EQ(LastAct(), stale);
         EXPECT_FALSE(fs::exists(program_.path() / "data.old"));
         EXPECT_FALSE(fs::exists(rooted));
@@ -370,9 +370,8 @@ TEST_F(UpdateTest, AnArchivePlacedByOtherMeansCannotOverwriteTheProgramsOwnFiles
                   fs::copy_options::overwrite_existing);
     SetLastAct(DaysAgo(1));
     ASSERT_TRUE(Start());
-    const std::string index = ReadFileBytes(form_->State.IndexPath);
     Connect();
-    EXPECT_TRUE(ReadFileBytes(form_->State.IndexPath) == index);
+    EXPECT_FALSE(fs::exists(form_->State.IndexPath));
     EXPECT_EQ(ReadFileBytes(TempFolder() + "kfconnect.css"), "planted");
     EXPECT_FALSE(fs::exists(TempFolder() + "Signup.html"));
     EXPECT_NE(ReadFileBytes(TempFolder() + "signup.html").find("value=\"secret\""),

@@ -88,6 +88,8 @@ class Tfedit : public QDialog {
     TProgramState& state_;
     TTzDbf& table_;
     bool closed_ = false;
+    // Set was pressed since the last save.
+    bool passwordSet_ = false;
 };
 
 }  // namespace kf

@@ -10,6 +10,8 @@
 
 namespace kf {
 
+class TListKeeper;
+
 // The program-wide state: the main window owns it for the whole run and lends it to the
 // account editor and the update check. Texts start empty.
 struct TProgramState {
@@ -29,6 +31,8 @@ struct TProgramState {
     std::optional<TextLines> PageTemplate;
     // Every support file expanded in this run, deleted at close.
     std::set<std::string> ExpandedFiles;
+    // Puts the account list's changes on disk; none for a table of no list.
+    TListKeeper* Keeper = nullptr;
 };
 
 }  // namespace kf

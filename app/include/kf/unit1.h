@@ -100,6 +100,11 @@ class TForm1 : public QDialog {
     void done(int result) override;
 
   private:
+    // Takes the list's lock and opens the list, asking the access password of a sealed one;
+    // false when the program must end (its message has been shown).
+    bool OpenList();
+    bool UnlockList();
+    void SealOlderList();
     void CreateControls();
     void CreateCopyItems();
     void CreateGridMenu();

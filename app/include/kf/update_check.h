@@ -34,7 +34,8 @@ TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& bas
                               const std::optional<MinisignKey>& key, TCompress& compress,
                               const TFetch& fetch);
 
-// Copies "data.dbf" to "data.old", which is made private (0600): it holds every password.
-void BackUpTable();
+// Copies the file that holds the account list ("data.dbf", or the sealed list) to
+// "data.old", which is private (0600) whatever file was there: it holds every password.
+void BackUpTable(const std::string& listFile);
 
 }  // namespace kf

@@ -36,6 +36,8 @@ class TListStore {
     // EFOpenError when a file cannot be read. Nothing on disk changes.
     explicit TListStore(std::string folder, const TKdfParams& params = kSealKdf);
 
+    // There was no list on disk: the memory file starts empty.
+    bool Fresh() const { return fresh_; }
     // A sealed list not opened yet.
     bool Locked() const { return sealedBytes_.has_value(); }
     // Opens the sealed list with the access password (its Windows-1252 bytes). Throws
@@ -74,6 +76,7 @@ class TListStore {
     std::optional<std::string> sealedBytes_;
     std::string sealedFrom_;
     bool plainBeside_ = false;
+    bool fresh_ = false;
 };
 
 }  // namespace kf
