@@ -14,6 +14,7 @@ constexpr int kWindow = 4096;
 constexpr int kMaxMatch = 60;
 constexpr int kMinMatch = 3;
 constexpr int kFirstLength = 256 - kMinMatch;  // symbol = length + 253
+constexpr int kCandidates = 64;                // earlier positions a match search looks at
 
 // The upper six bits of a distance get a prefix code of 3 to 8 bits, shortest for the
 // nearest; the lower six follow as they are.
@@ -150,7 +151,7 @@ void LzhEncode(CodecIo& io) {
     finder.Fill();
     while (finder.Lookahead() > 0) {
         finder.Insert();
-        Match m = finder.Find(64, kMaxMatch);
+        Match m = finder.Find(kMinMatch - 1, kCandidates);
         if (m.length < kMinMatch) {
             EncodeSymbol(e->model, out, *finder.Here());
             finder.Advance();
