@@ -1,3 +1,11 @@
+// The LZH format: LZ77 over a 4096-byte ring with no header of its own, bits most significant
+// first. Each symbol is a path through the adaptive Huffman tree of lzh_model.h, root first:
+// 0-255 a literal, 256-313 a match of symbol - 253 bytes (3 to 60). A match's distance d (0 to
+// 4095, the copy starting d + 1 bytes back) follows as a prefix code of 3 to 8 bits for its
+// upper six bits, shortest for the nearest, and its lower six bits as they are. The ring starts
+// as spaces in places 0 to 4035 and zeros in 4036 to 4095, written from 4036 on, and a match
+// may copy those bytes. The writer pads its last byte with zero bits; a match is copied whole
+// but the output stops at the expanded size.
 #include <memory>
 
 #include "bit_io.h"
