@@ -1,6 +1,6 @@
 // An LH5 coder written plainly from the format's rules, for small inputs: each match by trying
-// the earlier positions one by one, each code by merging the two lightest items again and
-// again, each bit put one at a time. It shares nothing with the codec; the tests hold the
+// one by one the earlier positions that begin with the same three bytes, each code by merging
+// the two lightest items again and again. It shares nothing with the codec; the tests hold the
 // codec's streams against its.
 //
 // The rules it follows: at a position, the longest earlier copy of 3 to 256 bytes (cut at the
@@ -17,6 +17,8 @@
 #include <map>
 #include <vector>
 
+#include "bit_builder.h"
+
 namespace kf::test {
 
 class PlainLh5Coder {
@@ -24,7 +26,7 @@ class PlainLh5Coder {
     static std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& data) {
         PlainLh5Coder coder(data);
         coder.Run();
-        return coder.bytes_;
+        return coder.bits_.WholeBytes();
     }
 
   private:
@@ -82,7 +84,6 @@ class PlainLh5Coder {
         }
         if (!block_.empty()) SendBlock();
         Put(7, 0);
-        bytes_.resize(bits_ / 8);
     }
 
     void Add(Symbol s) {
@@ -98,13 +99,7 @@ class PlainLh5Coder {
         fill_ += s.code < 256 ? 1 : 3;
     }
 
-    void Put(int n, std::uint32_t value) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (bits_ % 8 == 0) bytes_.push_back(0);
-            if ((value >> i) & 1) bytes_.back() |= std::uint8_t(0x80 >> (bits_ % 8));
-            ++bits_;
-        }
-    }
+    void Put(int n, std::uint32_t value) { bits_.Put(n, value); }
 
     static int DistanceClass(int d) {
         int j = 0;
@@ -302,8 +297,7 @@ class PlainLh5Coder {
     std::map<std::uint32_t, std::vector<int>> starts_;  // positions by their first three bytes
     std::vector<Symbol> block_;
     int fill_ = 0;
-    std::vector<std::uint8_t> bytes_;
-    std::uint64_t bits_ = 0;
+    BitBuilder bits_;
 };
 
 }  // namespace kf::test
