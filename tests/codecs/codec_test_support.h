@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bit_builder.h"
 #include "codec_io.h"
 #include "codecs.h"
 #include "kf/codec.h"
@@ -73,24 +74,6 @@ inline Bytes EncodeWithoutBudget(std::uint8_t method, const Bytes& data, std::in
     io.Flush();
     return dest.Bytes();
 }
-
-// Appends bits most significant first, as the codecs read them.
-class BitBuilder {
-  public:
-    BitBuilder& Put(int n, std::uint32_t value) {
-        for (int i = n - 1; i >= 0; --i) {
-            if (count_ % 8 == 0) bytes_.push_back(0);
-            if ((value >> i) & 1) bytes_.back() |= static_cast<std::uint8_t>(0x80 >> (count_ % 8));
-            ++count_;
-        }
-        return *this;
-    }
-    const Bytes& bytes() const { return bytes_; }
-
-  private:
-    Bytes bytes_;
-    int count_ = 0;
-};
 
 inline Bytes RandomBytes(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "codec_test_support.h"
 #include "lzh_model.h"
@@ -12,14 +13,15 @@ using codec::LzhModel;
 using test::BitBuilder;
 using test::Bytes;
 
-// Sends a symbol's path through the model as it stands, then updates it the same way the
-// decoder will.
-void PutSymbol(BitBuilder& bits, LzhModel& model, int symbol) {
-    std::vector<int> path;
-    for (int j = model.prnt[symbol + LzhModel::kNodes]; j != LzhModel::kRoot; j = model.prnt[j])
-        path.push_back(j & 1);
-    for (auto it = path.rbegin(); it != path.rend(); ++it) bits.Put(1, *it);
-    model.Update(symbol);
+// The model's starting tree gives symbols 116 to 313 the 8-bit codes c - 116 and symbols 0 to
+// 115 the 9-bit codes 396 + c. Each of the first updates moves the sent symbol's leaf to the
+// place of the last leaf still of weight 1 (313, then 312, ...) and moves nothing else, so the
+// k-th symbol of a stream (from 0) keeps its starting code when it is new and below 314 - k.
+void PutStartingCode(BitBuilder& bits, int symbol) {
+    if (symbol >= 116)
+        bits.Put(8, static_cast<std::uint32_t>(symbol - 116));
+    else
+        bits.Put(9, static_cast<std::uint32_t>(396 + symbol));
 }
 
 // The distance's upper six bits as a 3- to 8-bit prefix code, then the lower six.
@@ -45,9 +47,12 @@ struct Step {
 
 Bytes BuildStream(std::initializer_list<Step> steps) {
     BitBuilder bits;
-    LzhModel model;
+    std::set<int> sent;
     for (const auto& s : steps) {
-        PutSymbol(bits, model, s.symbol);
+        const int k = static_cast<int>(sent.size());
+        EXPECT_TRUE(s.symbol < 314 - k && sent.insert(s.symbol).second)
+            << "symbol " << s.symbol << " no longer has its starting code";
+        PutStartingCode(bits, s.symbol);
         if (s.symbol >= 256) PutDistance(bits, s.distance);
     }
     return bits.bytes();
@@ -104,8 +109,31 @@ TEST(Lzh, UpToSixteenBitsPastTheEndReadAsZero) {
     EXPECT_THROW(test::Expand(kMethodLZH, {}, 2), EEntryDataEnded);
 }
 
+// The first update swaps the leaves of the symbol sent (weight 2 now) and of symbol 313, so
+// each takes the other's code: after 'x' (code 4), 'x' is 197 and 313 is 4.
+TEST(Lzh, FirstUpdateSwapsTheSentLeafWithTheLast) {
+    struct Case {
+        const char* name;
+        int secondCode;
+        bool match;
+        Bytes plain;
+    };
+    const Case cases[] = {
+        {"'x' again", 197, false, Bytes(2, 'x')},
+        {"symbol 313", 4, true, Bytes(61, 'x')},
+    };
+    for (const auto& c : cases) {
+        BitBuilder bits;
+        PutStartingCode(bits, 'x');
+        bits.Put(8, static_cast<std::uint32_t>(c.secondCode));
+        if (c.match) PutDistance(bits, 0);
+        auto size = static_cast<std::int64_t>(c.plain.size());
+        EXPECT_EQ(test::Expand(kMethodLZH, bits.bytes(), size).bytes, c.plain) << c.name;
+    }
+}
+
 TEST(Lzh, MatchIsCutAtTheExpandedSize) {
-    Bytes coded = BuildStream({{'z'}, {313, 0}});
+    Bytes coded = BuildStream({{'z'}, {312, 0}});
     EXPECT_EQ(test::Expand(kMethodLZH, coded, 10).bytes, Bytes(10, 'z'));
 }
 

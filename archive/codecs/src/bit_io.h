@@ -1,3 +1,6 @@
+// Bits of the LZH and LH5 streams, most significant bit of each byte first. The writers pad
+// their last byte with zero bits; a reader accepts up to 16 zero bits past the data, for a
+// writer that leaves its last two bytes of zeros unwritten, and treats more as a cut entry.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,9 @@
+// What every codec stream passes through. The compressed bytes of an entry are XORed with the
+// key's little-endian bytes k0 k1 k2 k3 in turn, restarting at k0 for every entry, when it is
+// written with a key or read with key lock 2. The data checksum is the sum modulo 2^32 of the
+// uncompressed bytes. Reads never pass the entry's compressed size; past it, or when the source
+// has no more, a read gives 0 and the end of the input, which a host's progress handler can
+// also call early.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,5 @@
+// The entry codecs. None of their streams has a header: the entry header holds both sizes, the
+// decoders stop at the expanded size, and each decoder's file says how a stream ends.
 #pragma once
 
 #include <cstdint>

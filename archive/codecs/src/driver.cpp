@@ -1,7 +1,11 @@
+// The codec driver: method 1 runs RLE, 2 LZH and 4 LH5; any other method reads and writes
+// nothing. Expanding returns the sum of the bytes written, compressing the sum of the bytes
+// read; compressing fails as soon as the output would pass the input's size. Nothing yields the
+// processor between buffers: the system's scheduler shares it during a long run anyway, and no
+// other thread of the program waits on one.
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <thread>
 
 #include "codec_io.h"
 #include "codecs.h"
@@ -40,7 +44,6 @@ std::uint8_t CodecIo::Refill() {
             return 0;
         }
     }
-    std::this_thread::yield();
     // Sum before deciphering: the bytes as they are stored.
     for (std::size_t i = 0; i < got; ++i) inSum_ += in_[i];
     if (opt_.decipher) ApplyKey(in_, got);
@@ -59,7 +62,6 @@ void CodecIo::ApplyKey(std::uint8_t* p, std::size_t n) {
 
 void CodecIo::MakeRoom() {
     if (opt_.outputBudget - static_cast<std::int64_t>(outPos_) <= 0) throw EUnableToCompress();
-    std::this_thread::yield();
     Flush();
 }
 

@@ -1,3 +1,5 @@
+// The decoders' window. Its starting content is each format's (spaces for LH5, spaces and
+// zeros for LZH) and is set through Initial(); matches reach back at most the window's size.
 #pragma once
 
 #include <cstdint>

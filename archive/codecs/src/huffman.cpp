@@ -1,3 +1,4 @@
+// Code lengths and canonical code values by the rule huffman.h states.
 #include "huffman.h"
 
 #include <algorithm>

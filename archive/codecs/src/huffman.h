@@ -1,3 +1,10 @@
+// The code lengths the LH5 writer sends. They shape the stream, so the rule is fixed: the two
+// lightest are merged first, and of equal weights a symbol comes before a merged pair, a lower
+// symbol before a higher and an older pair before a newer. Depths past the limit become the
+// limit; then, while the code space is over-full, one code at the limit goes and the longest
+// shorter one splits in two. Only the count of each length is kept from the tree: the rarest
+// symbols, of equal counts the lower, take the longest codes. Fewer than two symbols used make
+// no code; the writer then sends the symbol itself.
 #pragma once
 
 #include <cstdint>

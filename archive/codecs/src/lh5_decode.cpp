@@ -1,3 +1,20 @@
+// The LH5 format: LZ77 over an 8192-byte window that starts as 8192 spaces (a match may copy
+// them), bits most significant first, no header of its own. The stream is a run of blocks:
+//   16 bits     symbol count; 0 stands for 65536
+//   NT lengths  5-bit count n, then n lengths: 0-6 in 3 bits, 7 and more as 111, one 1 per
+//               length past 7 and a 0; after the third, a 2-bit count of zero lengths that follow
+//   NC lengths  9-bit count n, then n lengths in the NT code: 0 one zero length, 1 and 4 bits
+//               3-18 zero lengths, 2 and 9 bits 20-531 zero lengths, c >= 3 a length of c - 2
+//   NP lengths  4-bit count, then the lengths as the NT ones, without the zero count
+//   symbols     NC code: 0-255 a literal, 256-509 a match of c - 253 bytes (3 to 256), followed
+//               by its distance class j in the NP code and, for j >= 2, j - 1 more bits: the
+//               distance is 0 or 1 for j = 0 or 1, else 2^(j - 1) plus those bits, and the copy
+//               starts distance + 1 bytes back
+// A count of 0 for a table means one symbol, given next in as many bits, read with 0 bits each
+// time. Codes are canonical (lh5_tables.h) and at most 16 bits; lengths that do not fill the code
+// space exactly are a bad table. A match is copied whole but the output stops at the expanded
+// size. A complete stream ends within the last byte; up to 16 bits past the data read as zero
+// (bit_io.h), more mean a cut entry.
 #include <algorithm>
 #include <cstring>
 #include <memory>

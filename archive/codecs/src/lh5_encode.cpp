@@ -1,3 +1,21 @@
+// The LH5 writer. What it writes is read by lh5_decode.cpp; besides the layout, these choices
+// fix the stream for a given input:
+// - Matches: at each position the longest earlier copy of 3 to 256 input bytes at most 8192
+//   bytes back, the nearest of equal ones, found as match_finder.h says; the search looks at the
+//   512 newest earlier positions that begin with the same three bytes and no further, which only
+//   very repetitive input notices. No match reaches into the decoder's starting spaces.
+// - One byte of laziness: the match at a position is sent when it is 3 or more long and the
+//   match at the next position is not longer; otherwise the byte goes as a literal and the next
+//   position is weighed the same way.
+// - Blocks: the symbols are counted as they would fill a 16384-byte buffer with a flag byte per
+//   eight symbols, a literal taking one byte and a match three. When the first of a group of
+//   eight is due and the fill has reached 16360, the block is sent before it; the rest is sent
+//   at the end. At most 14544 symbols make a block, so its count is never 0 (65536).
+// - Each block's codes are built from its own counts (huffman.h). A code of one symbol, and the
+//   distance code of a block without matches, is sent as a count of 0 and the symbol (0 when
+//   there is none).
+// - The stream ends with 7 zero bits, which push out the last partly filled byte; the bits that
+//   do not make a whole byte are dropped, so an empty input gives an empty stream.
 #include <algorithm>
 #include <bit>
 #include <memory>
@@ -14,20 +32,11 @@ using namespace lh5;
 
 namespace {
 
-constexpr int kChain = 256;      // candidates looked at per position
-constexpr int kGoodMatch = 16;   // after a match this long, look at a quarter of them
-constexpr int kNiceMatch = 128;  // a match this long ends the search
-// A block is sent when the symbols would fill this many bytes of a buffer with one flag byte
-// per eight symbols, a literal taking one byte and a match three: at most 58262 symbols, so
-// the count always fits the block's 16 bits.
-constexpr int kBlockFill = 65536;
-constexpr int kMaxBlockSymbols = kBlockFill / 9 * 8 + 8;
-
-// Prices in sixteenths of a bit, of the codes of the block sent last: a match is worth its
-// bytes as literals (at the average literal's price) less its length and distance codes.
-constexpr int kBit = 16;
-constexpr int kUnusedLength = 13 * kBit;  // what the codes of the last block left out
-constexpr int kUnusedClass = 10 * kBit;
+// Earlier positions a match search looks at.
+constexpr int kCandidates = 512;
+// The fill at which a block is sent, and the most symbols that fill can hold.
+constexpr int kBlockFill = 16360;
+constexpr int kMaxBlockSymbols = 16384;
 
 int DistanceClass(unsigned d) {
     return static_cast<int>(std::bit_width(d));
@@ -55,46 +64,13 @@ struct Lh5Encoder {
     std::uint16_t pCode[kDistanceClasses];
     std::uint16_t tCode[kLengthCodes];
 
-    int literalPrice = 8 * kBit;
-    int lengthPrice[kMaxMatch + 1];
-    int classPrice[kDistanceClasses];
-
     void Add(int sym, unsigned dist);
-    void PriceBeforeAnyBlock();
-    void PriceFromCodes();
-    int Gain(const Match& m) const {
-        return m.length * literalPrice - lengthPrice[m.length] -
-               classPrice[DistanceClass(static_cast<unsigned>(m.back - 1))];
-    }
     void SendBlock();
     void CountLengthCodes(int n);
     void SendLengthCode(int t) { out.Put(tLen[t], tCode[t]); }
     void SendCLengths(int n);
     void SendPtLengths(const std::uint8_t* len, int symbols, int countBits, int special);
 };
-
-// Before the first block: rules of thumb.
-void Lh5Encoder::PriceBeforeAnyBlock() {
-    literalPrice = 7 * kBit;
-    for (int len = kMinMatch; len <= kMaxMatch; ++len)
-        lengthPrice[len] = (len < 8 ? 6 : len < 32 ? 9 : 12) * kBit;
-    for (int j = 0; j < kDistanceClasses; ++j) classPrice[j] = (5 + std::max(j - 1, 0)) * kBit;
-}
-
-void Lh5Encoder::PriceFromCodes() {
-    std::uint64_t literals = 0, bits = 0;
-    for (int c = 0; c < 256; ++c) {
-        literals += cFreq[c];
-        bits += std::uint64_t{cFreq[c]} * cLen[c];
-    }
-    literalPrice = literals ? static_cast<int>(bits * kBit / literals) : 8 * kBit;
-    for (int len = kMinMatch; len <= kMaxMatch; ++len) {
-        const int c = cLen[len + kFirstLength];
-        lengthPrice[len] = c ? c * kBit : kUnusedLength;
-    }
-    for (int j = 0; j < kDistanceClasses; ++j)
-        classPrice[j] = (pLen[j] ? pLen[j] * kBit : kUnusedClass) + std::max(j - 1, 0) * kBit;
-}
 
 void Lh5Encoder::Add(int sym, unsigned dist) {
     if (count % 8 == 0) {
@@ -216,7 +192,6 @@ void Lh5Encoder::SendBlock() {
         out.Put(pLen[j], pCode[j]);
         if (j > 1) out.Put(j - 1, d & ((1u << (j - 1)) - 1));
     }
-    PriceFromCodes();
     count = 0;
     fill = 0;
     std::fill(std::begin(cFreq), std::end(cFreq), 0u);
@@ -227,52 +202,31 @@ void Lh5Encoder::SendBlock() {
 
 void Lh5Encode(CodecIo& io) {
     auto e = std::make_unique<Lh5Encoder>(io);
-    e->PriceBeforeAnyBlock();
     auto& finder = e->finder;
-    auto addMatch = [&](const Match& m) {
-        e->Add(m.length + kFirstLength, static_cast<unsigned>(m.back - 1));
-    };
-    auto gain = [&](const Match& m) { return e->Gain(m); };
-    // One byte of laziness: the match found at a position waits for the one at the next, and
-    // the one that saves more is sent. A match that saves nothing is no match.
-    Match pending;
-    int pendingGain = 0;
-    std::uint8_t pendingByte = 0;
-    bool havePending = false;
-    finder.Fill();
-    while (finder.Lookahead() > 0) {
-        finder.Insert();
-        const bool longPending = havePending && pending.length >= kGoodMatch;
-        const Match m = finder.FindBest(longPending ? kChain / 4 : kChain, kNiceMatch, gain);
-        const int mGain = m.length ? e->Gain(m) : 0;
-        if (havePending && pendingGain > 0 && mGain <= pendingGain) {
-            addMatch(pending);
-            for (int k = 2; k < pending.length; ++k) {
-                finder.Advance();
-                finder.Fill();
-                finder.Insert();
-            }
-            finder.Advance();
-            finder.Fill();
-            havePending = false;
-            continue;
-        }
-        if (havePending) e->Add(pendingByte, 0);
-        pending = m;
-        pendingGain = mGain;
-        pendingByte = *finder.Here();
-        havePending = true;
+    // Moves the coding position one byte on and enters it into the chains.
+    auto step = [&] {
         finder.Advance();
         finder.Fill();
-    }
-    if (havePending) {
-        if (pendingGain > 0)
-            addMatch(pending);
-        else
-            e->Add(pendingByte, 0);
+        finder.Insert();
+    };
+    finder.Fill();
+    finder.Insert();
+    Match here = finder.Find(kMinMatch - 1, kCandidates);
+    while (finder.Lookahead() > 0) {
+        const std::uint8_t byte = *finder.Here();
+        step();
+        // Only a longer match at the next position changes what is sent here.
+        const Match next = finder.Find(here.length, kCandidates);
+        if (here.length >= kMinMatch && next.length == 0) {
+            e->Add(here.length + kFirstLength, static_cast<unsigned>(here.back - 1));
+            for (int k = 1; k < here.length; ++k) step();
+            here = finder.Find(kMinMatch - 1, kCandidates);
+        } else {
+            e->Add(byte, 0);
+            here = next;
+        }
     }
     if (e->count > 0) e->SendBlock();
-    // Pushes out the last partly filled byte.
     e->out.Put(7, 0);
 }
 

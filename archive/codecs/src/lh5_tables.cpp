@@ -1,3 +1,4 @@
+// The decoder's lookup tables for the canonical codes that lh5_tables.h describes.
 #include "lh5_tables.h"
 
 #include <algorithm>

@@ -1,3 +1,8 @@
+// The canonical codes of LH5 as the decoder looks them up: codes are handed out by length,
+// shortest first, and within a length in symbol order, each the previous plus one at its
+// length; a set of lengths must fill the 16-bit code space exactly, or be all 0 (a table of one
+// symbol read with 0 bits). Codes up to the lookup width resolve in one table entry; longer
+// ones go on bit by bit through tree nodes numbered from the symbol count up.
 #pragma once
 
 #include <cstdint>

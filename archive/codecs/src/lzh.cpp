@@ -1,3 +1,11 @@
+// The LZH format: LZ77 over a 4096-byte ring with no header of its own, bits most significant
+// first. Each symbol is a path through the adaptive Huffman tree of lzh_model.h, root first:
+// 0-255 a literal, 256-313 a match of symbol - 253 bytes (3 to 60). A match's distance d (0 to
+// 4095, the copy starting d + 1 bytes back) follows as a prefix code of 3 to 8 bits for its
+// upper six bits, shortest for the nearest, and its lower six bits as they are. The ring starts
+// as spaces in places 0 to 4035 and zeros in 4036 to 4095, written from 4036 on, and a match
+// may copy those bytes. The writer pads its last byte with zero bits; a match is copied whole
+// but the output stops at the expanded size.
 #include <memory>
 
 #include "bit_io.h"
@@ -14,6 +22,7 @@ constexpr int kWindow = 4096;
 constexpr int kMaxMatch = 60;
 constexpr int kMinMatch = 3;
 constexpr int kFirstLength = 256 - kMinMatch;  // symbol = length + 253
+constexpr int kCandidates = 64;                // earlier positions a match search looks at
 
 // The upper six bits of a distance get a prefix code of 3 to 8 bits, shortest for the
 // nearest; the lower six follow as they are.
@@ -150,7 +159,7 @@ void LzhEncode(CodecIo& io) {
     finder.Fill();
     while (finder.Lookahead() > 0) {
         finder.Insert();
-        Match m = finder.Find(64, kMaxMatch);
+        Match m = finder.Find(kMinMatch - 1, kCandidates);
         if (m.length < kMinMatch) {
             EncodeSymbol(e->model, out, *finder.Here());
             finder.Advance();

@@ -1,3 +1,4 @@
+// Builds and updates the adaptive code that lzh_model.h describes.
 #include "lzh_model.h"
 
 namespace kf::codec {

@@ -1,3 +1,9 @@
+// The adaptive Huffman code of LZH, which coder and decoder update identically after every
+// symbol. It starts with every one of the 314 symbols at weight 1, paired in order into the
+// tree (symbols 116 to 313 get 8-bit codes, 0 to 115 9-bit ones). After a symbol its weight and
+// those above it grow by one, nodes swapping places to keep the weights sorted; when the root
+// reaches 0x8000, every leaf weight is halved (rounding up) and the tree is built anew before
+// the next update.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,14 @@
+// The encoders' search for earlier copies of the bytes ahead. What it finds is what a stream
+// says, so its answer is defined by the input alone, never by the hash: the longest match, the
+// nearest of equal ones, among the earlier positions that share the first three bytes, walked
+// newest first and at most a given number of them. Matches reach only input bytes (the
+// decoders' initial window of spaces is never used) and may overlap the bytes they produce.
 #pragma once
 
 #include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 
 #include "codec_io.h"
 
@@ -17,7 +21,7 @@ struct Match {
 
 // Hash chains over a sliding copy of the input: the window holds 2 * kHistory bytes plus the
 // look-ahead and slides down by kHistory, so a position's chain slot (pos mod kHistory) stays
-// put. Only input bytes are ever matched: the history starts empty.
+// put.
 template <int kMaxBack, int kMaxMatch>
 class MatchFinder {
   public:
@@ -60,41 +64,33 @@ class MatchFinder {
         head_[h] = static_cast<std::uint16_t>(pos_ + 1);
     }
 
-    // The longest match at the coding position (inserted already), the nearest of equals,
-    // looking at most `chain` candidates and stopping at `nice` bytes.
-    Match Find(int chain, int nice) const {
-        return FindBest(chain, nice, [](const Match& m) { return m.length; });
-    }
-
-    // The same walk, but of the ever longer matches it meets (each the nearest of its length)
-    // the one `score` rates highest, the first of equals; none when no score is above 0.
-    template <typename Score>
-    Match FindBest(int chain, int nice, Score score) const {
-        Match best, longest;
-        int bestScore = 0;
-        int limit = std::min(Lookahead(), kMaxMatch);
-        if (limit < 3) return best;
-        nice = std::min(nice, limit);
+    // The longest match at the coding position (inserted already) that is longer than
+    // `longerThan`, the nearest of equals, among the `candidates` newest earlier positions whose
+    // first three bytes are the same; length 0 when there is none. Matches are cut at the
+    // look-ahead, and the walk ends at the longest match possible.
+    Match Find(int longerThan, int candidates) const {
+        Match best;
+        const int limit = std::min(Lookahead(), kMaxMatch);
+        int need = std::max(longerThan, 2);
+        if (need >= limit) return best;
         const std::uint8_t* here = buf_ + pos_;
+        const std::uint32_t prefix = Prefix(here);
         int cand = prev_[pos_ & (kHistory - 1)] - 1;
-        while (cand >= 0 && pos_ - cand <= kMaxBack && chain-- > 0) {
+        while (cand >= 0 && pos_ - cand <= kMaxBack) {
             const std::uint8_t* there = buf_ + cand;
-            if (there[longest.length] == here[longest.length] && there[0] == here[0]) {
-                int len = CommonLength(here, there, limit);
-                if (len > longest.length) {
-                    longest.length = len;
-                    longest.back = pos_ - cand;
-                    if (len >= 3) {
-                        const int s = score(longest);
-                        if (s > bestScore) {
-                            bestScore = s;
-                            best = longest;
-                        }
+            // Another prefix of the same hash is no candidate.
+            if (Prefix(there) == prefix) {
+                if (there[need] == here[need]) {
+                    const int len = CommonLength(here, there, limit);
+                    if (len > need) {
+                        need = len;
+                        best = {len, pos_ - cand};
+                        if (len == limit) break;
                     }
-                    if (len >= nice) break;
                 }
+                if (--candidates == 0) break;
             }
-            int next = prev_[cand & (kHistory - 1)] - 1;
+            const int next = prev_[cand & (kHistory - 1)] - 1;
             if (next >= cand) break;
             cand = next;
         }
@@ -104,9 +100,10 @@ class MatchFinder {
     void Advance() { ++pos_; }
 
   private:
+    static std::uint32_t Prefix(const std::uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16); }
+
     static unsigned Hash(const std::uint8_t* p) {
-        std::uint32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-        return (v * 2654435761u) >> (32 - kHashBits);
+        return (Prefix(p) * 2654435761u) >> (32 - kHashBits);
     }
 
     static int CommonLength(const std::uint8_t* a, const std::uint8_t* b, int limit) {

@@ -1,3 +1,9 @@
+// The RLE format: bytes stand for themselves except the escape 0x94. 0x94 0x00 is one byte
+// 0x94; 0x94 n (1 to 255) is n - 1 more copies of the byte before the escape, so a run of k
+// equal bytes (3 to 255) is the byte, 0x94 and k. The byte before the escape is 0 at the start
+// of an entry (0x94 0x05 there gives four zero bytes) and is 0x94 after an escape pair, which
+// the writer never follows with a run. There is no end mark: the decoder reads until the
+// entry's data ends and writes at most the expanded size; a lone 0x94 at the very end is 0x94.
 #include "codecs.h"
 
 namespace kf::codec {
