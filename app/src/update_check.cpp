@@ -1,5 +1,7 @@
 #include "kf/update_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -96,9 +98,10 @@ TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& bas
 }
 
 void BackUpTable() {
-    FileReplacement backup(kTableBackupName, 0600);
+    // Private from its first byte whatever file was there: it holds every password.
+    FileReplacement backup = FileReplacement::WithMode(kTableBackupName, S_IRUSR | S_IWUSR);
     if (backup.Error() != 0) throw EFCreateError(kTableBackupName);
-    CopyFile(kTableFileName, backup.TempName());
+    CopyFileInto(kTableFileName, backup.Fd(), kTableBackupName);
     if (backup.Commit() != 0) throw EFCreateError(kTableBackupName);
 }
 

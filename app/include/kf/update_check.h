@@ -34,7 +34,8 @@ TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& bas
                               const std::optional<MinisignKey>& key, TCompress& compress,
                               const TFetch& fetch);
 
-// Copies "data.dbf" to "data.old", which is made private (0600): it holds every password.
+// Copies "data.dbf" to "data.old", which is private (0600) whatever file was there: it holds
+// every password.
 void BackUpTable();
 
 }  // namespace kf
