@@ -53,7 +53,8 @@ format-check: deps
 release: deps $(BUILD_RELEASE)/build.ninja
 	@cmake --build $(BUILD_RELEASE) -j $(JOBS)
 
-# The program folder holds keyfarer.exe, data.idx, help.hlp and the scripts.
+# The program folder holds keyfarer.exe, data.idx, help.hlp, the icon keyfarer.png and the
+# scripts.
 run: release
 	@$(BUILD_RELEASE)/program/keyfarer.exe
 
@@ -80,7 +81,7 @@ dist: release
 	fi; \
 	rm -rf $(DIST) && mkdir -p $(DIST) && \
 	cp $(BUILD_RELEASE)/bin/setup.exe $(BUILD_RELEASE)/bin/uninst.exe $$prog/keyfarer.exe $(DIST)/ && \
-	for f in data.idx help.hlp; do \
+	for f in data.idx help.hlp keyfarer.png; do \
 	    if [ -e $$prog/$$f ]; then cp $$prog/$$f $(DIST)/; else echo "dist: $$prog/$$f is missing" >&2; fi; \
 	done; \
 	for f in $$prog/*.sub; do if [ -e "$$f" ]; then cp "$$f" $(DIST)/; fi; done; \

@@ -31,8 +31,7 @@ void WriteFile(const std::string& path, std::size_t size) {
 std::string MakeSetupFolder(const QTemporaryDir& dir) {
     std::string folder = dir.filePath("dist").toStdString() + "/";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"keyfarer.exe", "uninst.exe", "data.idx", "help.hlp"})
-        WriteFile(folder + name, 100000);
+    for (const char* name : kf::kFixedPayload) WriteFile(folder + name, 100000);
     for (int i = 1; i <= kScripts; ++i)
         WriteFile(folder + "service" + std::to_string(i) + ".sub", 500);
     return folder;

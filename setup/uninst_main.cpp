@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "kf/product_icon.h"
 #include "kf/program_dir.h"
 #include "kf/uninstaller.h"
 
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication app(argc, argv);
+    QApplication::setWindowIcon(kf::ProductIcon());
     return kf::Uninstall(folder) ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "kf/application_title.h"
+#include "kf/product_icon.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
 
@@ -10,6 +11,7 @@ namespace kf {
 
 int RunKeyfarer() {
     SetApplicationTitle("Morvale Keyfarer 1.0");
+    QApplication::setWindowIcon(ProductIcon());
     InstallEngineHooks();
     Tdmod dmod;
     TForm1 form(dmod);

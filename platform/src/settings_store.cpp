@@ -1,6 +1,6 @@
 #include "kf/settings_store.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "kf/file_replacement.h"
+#include "kf/safe_folder.h"
 #include "kf/user_folders.h"
 
 namespace kf {
@@ -109,23 +109,18 @@ Store Load(const std::string& path) {
     return in ? Parse(in) : Store();
 }
 
-bool WriteAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Written beside the store and renamed over it only when complete; a new store is private.
+// Written beside the store and renamed over it only when complete, private, in a folder that
+// only the user can change (registry.ini names the folders setup proposes); the folders it
+// makes are the user's alone whatever the umask.
 bool SaveAtomically(const std::string& path, const std::string& text) {
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    if (ec) return false;
-    FileReplacement store(path, 0600);
-    return store.Error() == 0 && WriteAll(store.Fd(), text) && store.Commit() == 0;
+    const fs::path store(path);
+    try {
+        TSafeFolder::Open(store.parent_path().string())
+            .WriteFile(store.filename().string(), text, S_IRUSR | S_IWUSR);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 Section* FindSection(Store& store, const std::string& name) {

@@ -36,6 +36,13 @@ void MakeFolderChain(const std::string& folder) {
     mkdir(folder.c_str(), 0700);
 }
 
+// XDG_RUNTIME_DIR is used only as the standard has it: the user's own folder, mode 0700.
+// Another one could be changed, or read, by someone else.
+bool OwnRuntimeFolder(const std::string& folder) {
+    const auto st = OwnFolder(folder);
+    return st && (st->st_mode & 0777) == 0700;
+}
+
 void CheckPrivate(const std::string& folder) {
     const auto st = OwnFolder(folder);
     if (!st || ((st->st_mode & 0777) != 0700 && chmod(folder.c_str(), 0700) != 0))
@@ -64,7 +71,7 @@ std::string PrivateTempFolder() {
     const std::string name = "keyfarer-" + std::to_string(geteuid());
     const std::string runtime = EnvFolder("XDG_RUNTIME_DIR");
     std::string folder;
-    if (!runtime.empty() && std::filesystem::is_directory(runtime)) {
+    if (!runtime.empty() && OwnRuntimeFolder(runtime)) {
         folder = runtime + '/' + name;
         mkdir(folder.c_str(), 0700);
     } else {

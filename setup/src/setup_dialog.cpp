@@ -1,5 +1,7 @@
 #include "kf/setup_dialog.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -14,6 +16,9 @@
 #include "kf/classic_font.h"
 #include "kf/exception.h"
 #include "kf/file_copy.h"
+#include "kf/file_replacement.h"
+#include "kf/product_icon.h"
+#include "kf/safe_folder.h"
 #include "kf/setup_folders.h"
 #include "kf/setup_messages.h"
 #include "kf/setup_payload.h"
@@ -66,17 +71,29 @@ QFont FittingTitleFont(const QLabel* title, int pixelSize) {
     return font;
 }
 
-QPixmap ProductIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(0, 0, 128), 4));
-    painter.drawEllipse(QRectF(3, 9, 13, 13));
-    painter.drawLine(QPointF(16, 15.5), QPointF(29, 15.5));
-    painter.drawLine(QPointF(24, 15.5), QPointF(24, 22));
-    painter.drawLine(QPointF(28, 15.5), QPointF(28, 21));
-    return pixmap;
+// The source's permissions, execute included, less the write permission of group and
+// others: what setup installs only the user may change.
+mode_t InstalledMode(const std::string& source) {
+    struct stat st {};
+    const mode_t mode = ::stat(source.c_str(), &st) == 0 ? st.st_mode & 0777 : 0644;
+    return mode & ~(S_IWGRP | S_IWOTH);
+}
+
+// The file takes the place of whatever was there, a link or another user's file included,
+// whole or not at all: a copy cut off by a full disk is not left to pass for the program.
+void InstallFile(const TSafeFolder& folder, const std::string& source, const std::string& name) {
+    FileReplacement file = folder.Replace(name, InstalledMode(source));
+    if (file.Error() != 0) throw EFCreateError(file.Target());
+    CopyFileInto(source, file.Fd(), file.Target());
+    if (file.Commit() != 0) throw EFCreateError(file.Target());
+}
+
+// Whether the open folder is the named one.
+bool IsFolder(const TSafeFolder& folder, const std::string& path) {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(folder.Fd(), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 // The hourglass shows while the payload is copied and goes on every path.
@@ -103,7 +120,7 @@ SetupDialog::SetupDialog(std::string sourceFolder, std::vector<std::string> payl
     setFont(DialogFont());
     setFixedSize(Units(0, 0, 287, 110).size());
     createItems();
-    setWindowIcon(QIcon(ProductIcon()));
+    setWindowIcon(ProductIcon());
     folder_->setText(QString::fromStdString(defaultFolder));
     title_->setText("Setup of Morvale Keyfarer 1.0");
     centreOnScreen();
@@ -121,7 +138,7 @@ void SetupDialog::createItems() {
     auto* icon = new QLabel(this);
     icon->setObjectName("XID");
     icon->setGeometry(QRect(Units(18, 10, 18, 20).topLeft(), QSize(32, 32)));
-    icon->setPixmap(ProductIcon());
+    icon->setPixmap(ProductIcon().pixmap(32, 32));
 
     auto* label = new QLabel("Default &Path:", this);
     label->setObjectName("100");
@@ -166,6 +183,8 @@ void SetupDialog::install() {
         runInstall();
     } catch (const ENotYoursAlone& e) {
         ShowSetupMessage(kMsgNotYoursAlone, e.path());
+    } catch (const EUnsafeFolder& e) {
+        ShowSetupMessage(kMsgUnsafeFolder, e.folder());
     } catch (...) {
         ShowSetupMessage(kMsgFailed);
     }
@@ -182,20 +201,20 @@ void SetupDialog::runInstall() {
         ShowSetupMessage(kMsgNoSpace);
         return;
     }
-    target = WithSeparator(target);
-    CreateFolderChain(target);
-    std::error_code ec;
-    if (std::filesystem::equivalent(target, sourceFolder_, ec)) throw EInstallIntoSource(target);
-    // Another user's folder, or one others can write, would let them change the program.
-    MakeYoursAlone(target);
+    // A folder that another user could change, or one above it, would let them change the
+    // program or what the menu starts: both are refused before anything is copied, and the
+    // files go in through the folder that was checked.
+    TSafeFolder::Check(StartMenuFolder() + kGroupSuffix);
+    const TSafeFolder folder = TSafeFolder::Open(WithSeparator(target));
+    if (IsFolder(folder, sourceFolder_)) throw EInstallIntoSource(folder.Path());
     barVisible_ = true;
-    copyPayload(target);
+    copyPayload(folder);
     for (const auto& shortcut : kShortcuts)
-        CreateShortcut(target + shortcut.target, shortcut.name, kGroupSuffix, payload_);
+        CreateShortcut(folder, shortcut, kGroupSuffix, payload_);
     barVisible_ = false;
     update();
     if (ShowSetupMessage(kMsgInstalled) == MsgResult::Yes)
-        hooks_.startProgram(target + payload_.front(), {}, target);
+        hooks_.startProgram(folder.Path() + payload_.front(), {}, folder.Path());
     done(kExitResult);
 }
 
@@ -212,14 +231,13 @@ std::string SetupDialog::targetFolder() const {
     return text.starts_with('/') ? text : sourceFolder_ + text;
 }
 
-void SetupDialog::copyPayload(const std::string& target) {
+void SetupDialog::copyPayload(const TSafeFolder& folder) {
     BusyCursor busy;
     double step = kBarWidth / static_cast<double>(payload_.size());
     for (std::size_t k = 1; k <= payload_.size(); ++k) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         const std::string& name = payload_[k - 1];
-        CopyFile(sourceFolder_ + name, target + name);
-        MakeYoursAlone(target + name);
+        InstallFile(folder, sourceFolder_ + name, name);
         barRight_ = static_cast<int>(std::lround(kBarLeft + step * static_cast<double>(k)));
         update(QRect(0, 0, 500, 500));
     }

@@ -14,7 +14,7 @@ struct SetupMessage {
     MsgButtons buttons;
 };
 
-constexpr std::array<SetupMessage, 5> kMessages = {{
+constexpr std::array<SetupMessage, 6> kMessages = {{
     {kMsgNoSpace, "The selected drive hasn''t enough free space to install the program!", "Warning",
      MsgButtons::Ok},
     {kMsgFilesMissing, "Some file(s) are missing. The installation is aborted!", "Warning",
@@ -27,6 +27,10 @@ constexpr std::array<SetupMessage, 5> kMessages = {{
     {kMsgNotYoursAlone,
      "Setup cannot make %s yours alone: it is a link, belongs to another user, or its "
      "permissions cannot be changed. The installation is aborted!",
+     "Error", MsgButtons::Ok},
+    {kMsgUnsafeFolder,
+     "Other users can change the folder %s: it is writable by them, belongs to one of them, or "
+     "is a link. Setup puts nothing below it. The installation is aborted!",
      "Error", MsgButtons::Ok},
 }};
 

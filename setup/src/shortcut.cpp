@@ -1,18 +1,16 @@
 #include "kf/shortcut.h"
 
-#include <filesystem>
-#include <fstream>
+#include <sys/stat.h>
+
+#include <sstream>
 
 #include "kf/setup_folders.h"
 
 namespace kf {
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string FolderOf(const std::string& file) {
-    return WithSeparator(fs::path(file).parent_path().string());
-}
+// Readable by the desktop; only the user may change them.
+constexpr mode_t kEntryMode = S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH;
 
 // A string value of a desktop entry: backslashes and line breaks are escaped.
 std::string EntryString(const std::string& text) {
@@ -43,34 +41,42 @@ std::string ExecArgument(const std::string& program) {
 
 }  // namespace
 
-void WriteUninstFile(const std::string& path, const std::string& groupFolder,
-                     const std::string& installFolder, const std::vector<std::string>& installed) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << groupFolder << "\r\n" << installFolder << "\r\n" << installFolder << "\r\n";
-    for (const auto& name : installed) out << name << "\r\n";
-    RemoveOthersWrite(path);
+void WriteUninstFile(const TSafeFolder& installFolder, const std::string& groupFolder,
+                     const std::vector<std::string>& installed) {
+    const std::string& folder = installFolder.Path();
+    std::string text = groupFolder + "\r\n" + folder + "\r\n" + folder + "\r\n";
+    for (const auto& name : installed) text += name + "\r\n";
+    installFolder.WriteFile("uninst", text, kEntryMode);
 }
 
-void WriteDesktopEntry(const std::string& path, const std::string& name,
-                       const std::string& targetFile) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+void WriteDesktopEntry(const TSafeFolder& group, const ShortcutEntry& shortcut,
+                       const std::string& installFolder) {
+    std::ostringstream out;
     out << "[Desktop Entry]\n"
         << "Type=Application\n"
-        << "Name=" << EntryString(name) << "\n"
-        << "Exec=" << ExecArgument(targetFile) << "\n"
-        << "Path=" << EntryString(FolderOf(targetFile)) << "\n"
-        << "Terminal=false\n";
-    RemoveOthersWrite(path);
+        << "Name=" << EntryString(shortcut.name) << "\n"
+        << "Comment=" << EntryString(shortcut.comment) << "\n"
+        << "Icon=" << EntryString(installFolder + kIconFile) << "\n"
+        << "Exec=" << ExecArgument(installFolder + shortcut.target) << "\n"
+        << "Path=" << EntryString(installFolder) << "\n"
+        << "Terminal=false\n"
+        << "Categories=Utility;\n";
+    group.WriteFile(std::string(shortcut.name) + ".desktop", out.str(), kEntryMode);
 }
 
-void CreateShortcut(const std::string& targetFile, const std::string& name,
+void CreateShortcut(const TSafeFolder& installFolder, const ShortcutEntry& shortcut,
                     const std::string& groupSuffix, const std::vector<std::string>& installed) {
-    std::string folder = FolderOf(targetFile);
-    std::string group = StartMenuFolder() + groupSuffix;
-    WriteUninstFile(folder + "uninst", group, folder, installed);
-    // A fresh account may not have an applications folder yet.
-    CreateFolderChain(group);
-    WriteDesktopEntry(group + "/" + name + ".desktop", name, targetFile);
+    const std::string group = StartMenuFolder() + groupSuffix;
+    // A missing record or entry is all these cost; the installation stands.
+    try {
+        WriteUninstFile(installFolder, group, installed);
+    } catch (const Exception&) {
+    }
+    try {
+        // A fresh account may not have an applications folder yet.
+        WriteDesktopEntry(TSafeFolder::Open(group), shortcut, installFolder.Path());
+    } catch (const Exception&) {
+    }
 }
 
 }  // namespace kf

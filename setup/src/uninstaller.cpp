@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "kf/list_lock.h"
 #include "kf/message_box.h"
 #include "kf/settings_store.h"
 #include "kf/setup_folders.h"
@@ -47,20 +48,49 @@ std::vector<std::string> InstalledFiles(const std::vector<std::string>& record) 
     return {std::begin(kFixedPayload), std::end(kFixedPayload)};
 }
 
-// The account table and its backup are the user's, not the installer's: they go only when
-// the user says so, and keeping them is the default. The settings go with them.
-void RemoveAccountsIfWanted(const std::string& folder) {
+// The user's accounts beside the program: the table, its backup and the sealed list.
+constexpr const char* kAccountFiles[] = {"data.dbf", "data.old", "data.seal"};
+
+// The names in quotes, as a list: "a", "b" and "c".
+std::string QuotedList(const std::vector<std::string>& names) {
+    std::string list;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) list += i + 1 == names.size() ? " and " : ", ";
+        list += "\"" + names[i] + "\"";
+    }
+    return list;
+}
+
+// The accounts are the user's, not the installer's: they go only when the user says so, and
+// keeping them is the default. The settings and the lock of the running program go with
+// them; a lock without accounts guards nothing. Returns whether accounts were kept.
+bool AccountsKept(const std::string& folder) {
     std::error_code ec;
-    if (!fs::exists(folder + "data.dbf", ec)) return;
-    MessageBoxRequest question{
-        "Do you also want to delete your saved accounts (\"data.dbf\" and \"data.old\")?",
-        "Uninstaller", MsgIcon::Question, MsgButtons::YesNo, true};
-    if (MessageBox(question) != MsgResult::Yes) return;
-    fs::remove(folder + "data.dbf", ec);
-    fs::remove(folder + "data.old", ec);
-    const fs::path settings = SettingsStorePath();
-    fs::remove(settings, ec);
-    fs::remove(settings.parent_path(), ec);  // only when empty
+    std::vector<std::string> present;
+    for (const char* name : kAccountFiles)
+        if (fs::exists(folder + name, ec)) present.emplace_back(name);
+    if (!present.empty()) {
+        MessageBoxRequest question{
+            "Do you also want to delete your saved accounts (" + QuotedList(present) + ")?",
+            "Uninstaller", MsgIcon::Question, MsgButtons::YesNo, true};
+        if (MessageBox(question) != MsgResult::Yes) return true;
+        for (const auto& name : present) fs::remove(folder + name, ec);
+        const fs::path settings = SettingsStorePath();
+        fs::remove(settings, ec);
+        fs::remove(settings.parent_path(), ec);  // only when empty
+    }
+    fs::remove(folder + kListLockName, ec);
+    return false;
+}
+
+// A running program uses the files: the user closes it first, or the uninstaller stops.
+bool ProgramClosed(const std::string& folder) {
+    while (ListLockHeld(folder)) {
+        if (MessageBox("Keyfarer is running. Close it, then press OK to go on removing it.",
+                       MsgIcon::Warning, MsgButtons::OkCancel, "Uninstaller") != MsgResult::Ok)
+            return false;
+    }
+    return true;
 }
 
 void RemoveGroup(const std::string& group) {
@@ -93,12 +123,17 @@ bool Uninstall(const std::string& folder) {
                    MsgButtons::YesNo, "Uninstaller") != MsgResult::Yes)
         return false;
     std::string installed = WithSeparator(lines[1]);
+    if (!ProgramClosed(installed)) return false;
     std::error_code ec;
     for (const auto& name : InstalledFiles(lines)) fs::remove(installed + name, ec);
-    RemoveAccountsIfWanted(installed);
+    const bool accountsKept = AccountsKept(installed);
     fs::remove(installed + "uninst", ec);
     fs::remove(installed, ec);  // only when empty
     RemoveGroup(lines[0]);
+    if (accountsKept)
+        MessageBox("Keyfarer 1.0 was removed. Your saved accounts were kept in the folder " +
+                       installed + ".",
+                   MsgIcon::Information, MsgButtons::Ok, "Uninstaller");
     return true;
 }
 

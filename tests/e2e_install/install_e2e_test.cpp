@@ -201,7 +201,7 @@ class InstallE2eTest : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(KF_PROGRAM_DIR)) {
             const std::string name = entry.path().filename().string();
             if (name == "keyfarer.exe" || name == "data.idx" || name == "help.hlp" ||
-                entry.path().extension() == ".sub")
+                name == "keyfarer.png" || entry.path().extension() == ".sub")
                 fs::copy_file(entry.path(), Dist() + name);
         }
         std::string script = ReadFileBytes(Dist() + "demo.sub");

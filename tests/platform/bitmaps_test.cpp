@@ -10,10 +10,22 @@
 
 #include "kf/bitmaps.h"
 #include "kf/classic_font.h"
+#include "kf/product_icon.h"
 #include "temp_dir.h"
 
 namespace kf {
 namespace {
+
+// The windows' icon is built in, and is the picture setup installs for the menu entries.
+TEST(BitmapsTest, TheProductIconIsTheShippedPicture) {
+    const QImage shipped(KF_SOURCE_DIR "/data/keyfarer.png");
+    ASSERT_FALSE(shipped.isNull());
+    const QIcon icon = ProductIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.pixmap(shipped.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              shipped.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(icon.pixmap(16, 16).size(), QSize(16, 16));
+}
 
 TEST(BitmapsTest, BackgroundIsHorizontalBlueStreaks) {
     QImage image = LoadBitmapResource("BITMAP_256").toImage();

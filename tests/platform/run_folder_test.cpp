@@ -12,6 +12,7 @@
 
 #include "kf/process_guard.h"
 #include "kf/run_folder.h"
+#include "scoped_env.h"
 #include "temp_dir.h"
 
 namespace kf {
@@ -111,6 +112,18 @@ TEST_F(RunFolderTest, EachRunHasAPrivateFolderOfItsOwn) {
     const std::string next = RunFolder();
     EXPECT_NE(next, folder);
     EXPECT_TRUE(fs::is_directory(next));
+}
+
+// The page with the password never goes into a runtime folder that others can open.
+TEST_F(RunFolderTest, ARuntimeFolderOpenToOthersIsNotUsed) {
+    test::TempDir shared;
+    ASSERT_EQ(chmod(base_.path().c_str(), 0755), 0);
+    test::ScopedEnv tmp("TMPDIR", shared.path().string());
+    const std::string folder = RunFolder();
+    RemoveRunFolder();
+    EXPECT_EQ(folder.rfind(shared.file("keyfarer-" + std::to_string(geteuid())) + "/run-", 0), 0u)
+        << folder;
+    EXPECT_FALSE(fs::exists(Private()));
 }
 
 TEST_F(RunFolderTest, CleanUpSignalsAndExitRemoveEveryFileOfTheRun) {

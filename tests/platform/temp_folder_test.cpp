@@ -107,6 +107,30 @@ TEST_F(SharedTempFolderTest, KeepsTheFixedNameWhenItIsOurs) {
     EXPECT_FALSE(std::filesystem::exists(home_.file("cache")));
 }
 
+// A runtime folder that is not the user's own with mode 0700 is not used: the fixed name in
+// the shared temporary folder is.
+TEST_F(SharedTempFolderTest, ARuntimeFolderOthersCouldUseIsPassedOver) {
+    test::TempDir runtime;
+    const std::string loose = runtime.file("loose");
+    const std::string link = runtime.file("link");
+    std::filesystem::create_directory(loose);
+    ASSERT_EQ(chmod(loose.c_str(), 0755), 0);
+    std::filesystem::create_directory_symlink(runtime.path(), link);
+    std::vector<std::string> folders = {loose, link};
+    if (test::CanGiveToOtherUser()) {
+        const std::string theirs = runtime.file("theirs");
+        std::filesystem::create_directory(theirs);
+        ASSERT_TRUE(test::GiveToOtherUser(theirs));
+        folders.push_back(theirs);
+    }
+    for (const std::string& folder : folders) {
+        SCOPED_TRACE(folder);
+        test::ScopedEnv env("XDG_RUNTIME_DIR", folder);
+        EXPECT_EQ(PrivateTempFolder(), Fixed() + "/");
+        EXPECT_FALSE(std::filesystem::exists(folder + "/keyfarer-" + std::to_string(geteuid())));
+    }
+}
+
 TEST_F(SharedTempFolderTest, MovesToTheCacheFolderWhenAnotherUserHoldsTheFixedName) {
     if (!test::CanGiveToOtherUser()) GTEST_SKIP() << test::kNoOtherUser;
     ASSERT_EQ(mkdir(Fixed().c_str(), 0700), 0);

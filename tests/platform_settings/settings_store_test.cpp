@@ -1,6 +1,7 @@
 #include "kf/settings_store.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,18 +38,43 @@ TEST_F(SettingsStoreTest, WriteCreatesTheStoreInTheConfigFolder) {
     EXPECT_EQ(ReadRegValue(RegRoot::LocalMachine, kKey, "LastAct"), "12/01/2026");
 }
 
-TEST_F(SettingsStoreTest, ANewStoreIsPrivateAndARewrittenOneKeepsItsPermissions) {
+// The store names the folders setup proposes: whatever file was there, others cannot write
+// the new one.
+TEST_F(SettingsStoreTest, ANewOrRewrittenStoreIsPrivate) {
     ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kKey, "LastAct", "a"));
     EXPECT_EQ(fs::status(StoreFile()).permissions(), fs::perms(0600));
-    fs::permissions(StoreFile(), fs::perms(0640));
+    fs::permissions(StoreFile(), fs::perms(0666));
     ASSERT_TRUE(WriteRegValue(RegRoot::LocalMachine, kKey, "LastAct", "b"));
-    EXPECT_EQ(fs::status(StoreFile()).permissions(), fs::perms(0640));
+    EXPECT_EQ(fs::status(StoreFile()).permissions(), fs::perms(0600));
 }
 
-TEST_F(SettingsStoreTest, WithoutXdgConfigHomeTheStoreIsInDotConfig) {
+// Under umask 000 the folders made for the store are still the user's alone.
+TEST_F(SettingsStoreTest, WithoutXdgConfigHomeTheStoreIsInDotConfigMadeForTheUserAlone) {
     unsetenv("XDG_CONFIG_HOME");
-    ASSERT_TRUE(WriteRegValue(RegRoot::CurrentUser, "Software", "x", "1"));
+    const mode_t old = ::umask(0);
+    const bool written = WriteRegValue(RegRoot::CurrentUser, "Software", "x", "1");
+    ::umask(old);
+    ASSERT_TRUE(written);
     EXPECT_TRUE(fs::exists(home_.path() / ".config" / "keyfarer" / "registry.ini"));
+    for (const fs::path& folder : {home_.path() / ".config", home_.path() / ".config/keyfarer"})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
+    EXPECT_EQ(fs::status(home_.path() / ".config/keyfarer/registry.ini").permissions(),
+              fs::perms(0600));
+}
+
+// A config folder another user can write, or a link planted for the store's folder: the store
+// is not written there.
+TEST_F(SettingsStoreTest, AFolderOthersCanChangeIsNotWritten) {
+    fs::create_directories(home_.path() / "config");
+    fs::permissions(home_.path() / "config", fs::perms::all);
+    EXPECT_FALSE(WriteRegValue(RegRoot::LocalMachine, kKey, "LastAct", "a"));
+    EXPECT_FALSE(fs::exists(home_.path() / "config" / "keyfarer"));
+
+    fs::permissions(home_.path() / "config", fs::perms(0755));
+    fs::create_directory(home_.path() / "elsewhere");
+    fs::create_directory_symlink(home_.path() / "elsewhere", home_.path() / "config" / "keyfarer");
+    EXPECT_FALSE(WriteRegValue(RegRoot::LocalMachine, kKey, "LastAct", "a"));
+    EXPECT_TRUE(fs::is_empty(home_.path() / "elsewhere"));
 }
 
 TEST_F(SettingsStoreTest, KeyPathsIgnoreCaseAndTrailingBackslash) {

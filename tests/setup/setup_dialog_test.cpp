@@ -14,8 +14,10 @@
 #include <QTest>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 
 #include "file_size_cap.h"
+#include "kf/product_icon.h"
 #include "kf/setup_payload.h"
 #include "other_user.h"
 #include "setup_fixture.h"
@@ -52,6 +54,11 @@ TEST_F(SetupDialogTest, ShowsItsItemsCentredWithInstallAsDefault) {
     QRect screen = QGuiApplication::primaryScreen()->geometry();
     EXPECT_EQ(dialog->pos(), QPoint((screen.width() - dialog->width()) / 2,
                                     (screen.height() - dialog->height()) / 2));
+    // The product's icon, on the frame and beside the title.
+    const QImage icon = ProductIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(dialog->windowIcon().pixmap(32, 32).toImage(), icon);
+    EXPECT_EQ(dialog->findChild<QLabel*>("XID")->pixmap().toImage(), icon);
 }
 
 // The title in one line, as large as fits up to 22 points, clear of the icon and ending
@@ -97,7 +104,12 @@ TEST_F(SetupDialogTest, InstallCopiesThePayloadCreatesShortcutsAndCloses) {
         EXPECT_NE(entry.find("Name=" + std::string(name) + "\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Exec=\"" + target + file + "\"\n"), std::string::npos) << entry;
         EXPECT_NE(entry.find("Path=" + target + "\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("\nComment="), std::string::npos) << entry;
+        EXPECT_NE(entry.find("\nCategories=Utility;\n"), std::string::npos) << entry;
+        EXPECT_NE(entry.find("\nIcon=" + target + "keyfarer.png\n"), std::string::npos) << entry;
     }
+    EXPECT_EQ(ReadFileBytes(target + "keyfarer.png"),
+              ReadFileBytes(KF_SOURCE_DIR "/data/keyfarer.png"));
     // The desktop entry can start the installed program.
     EXPECT_NE(fs::status(target + "keyfarer.exe").permissions() & fs::perms::owner_exec,
               fs::perms::none);
@@ -201,21 +213,123 @@ TEST_F(SetupDialogTest, RefusesALinkInPlaceOfTheFolder) {
 }
 
 // Inside a folder of the user's that was open to all, a program file another user left there
-// stays theirs to change: the install stops at it.
-TEST_F(SetupDialogTest, StopsAtAnInstalledFileOfAnotherUser) {
+// is replaced by the user's own: nothing of theirs stays among the installed files.
+TEST_F(SetupDialogTest, ReplacesAnInstalledFileOfAnotherUser) {
     if (!CanGiveToOtherUser()) GTEST_SKIP() << kNoOtherUser;
     const std::string target = Dir("open/Keyfarer");
     fs::create_directories(target);
+    fs::permissions(target, fs::perms::all);
     WriteFileBytes(target + "uninst.exe", "planted");
     fs::permissions(target + "uninst.exe", fs::perms::all);
     ASSERT_TRUE(GiveToOtherUser(target + "uninst.exe"));
     auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
     Install(*dialog, target);
     ASSERT_EQ(messages_.size(), 1u);
-    EXPECT_EQ(messages_[0].text, NotYoursAloneText(target + "uninst.exe"));
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_FALSE(fs::exists(target + "data.idx")) << "nothing copied after it";
-    EXPECT_FALSE(fs::exists(Group()));
+    EXPECT_EQ(messages_[0].text, kInstalledText);
+    EXPECT_EQ(ReadFileBytes(target + "uninst.exe"), "uninstaller");
+    EXPECT_EQ(OwnerOf(target + "uninst.exe"), ::geteuid());
+    EXPECT_EQ(fs::status(target + "uninst.exe").permissions() &
+                  (fs::perms::group_write | fs::perms::others_write),
+              fs::perms::none);
+}
+
+std::string UnsafeFolderText(const std::string& folder) {
+    return "Other users can change the folder " + folder +
+           ": it is writable by them, belongs to one of them, or is a link. Setup puts nothing "
+           "below it. The installation is aborted!";
+}
+
+// A folder above the install folder or the menu group that others can write, and a link on
+// the way to either: refused before anything is made or copied.
+TEST_F(SetupDialogTest, RefusesWhatOthersCouldChangeAboveTheFolders) {
+    struct Case {
+        const char* name;
+        std::string target;
+        fs::path refused;  // the folder named
+        std::function<void()> plant;
+    };
+    const std::vector<Case> cases = {
+        {"an install folder's parent writable by all", Dir("open") + "Keyfarer",
+         root_.path() / "open",
+         [this] {
+             fs::create_directories(Dir("open"));
+             fs::permissions(Dir("open"), fs::perms::all);
+         }},
+        {"a link on the way to the install folder", Dir("link") + "Keyfarer", root_.path() / "link",
+         [this] {
+             fs::create_directories(Dir("real"));
+             fs::create_directory_symlink(Dir("real"), Dir("") + "link");
+         }},
+        {"the menu's parent writable by all", Dir("inst"), root_.path() / "home/data",
+         [this] {
+             fs::create_directories(Dir("home/data"));
+             fs::permissions(Dir("home/data"), fs::perms::all);
+         }},
+        {"a link in place of the menu folder", Dir("inst"), root_.path() / "home/data/applications",
+         [this] {
+             fs::create_directories(Dir("home/data"));
+             fs::create_directories(Dir("elsewhere"));
+             fs::create_directory_symlink(Dir("elsewhere"), Dir("home/data") + "applications");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Dir("home"));
+        fs::create_directories(Dir("home"));
+        c.plant();
+        messages_.clear();
+        auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+        Install(*dialog, c.target);
+        ASSERT_EQ(messages_.size(), 1u);
+        EXPECT_EQ(messages_[0].text, UnsafeFolderText(c.refused.string()));
+        EXPECT_EQ(messages_[0].caption, "Error");
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_FALSE(dialog->barVisible());
+        EXPECT_FALSE(fs::exists(c.target));
+        EXPECT_FALSE(fs::exists(Group()));
+        for (const char* untouched : {"real", "elsewhere"})
+            EXPECT_TRUE(!fs::exists(Dir(untouched)) || fs::is_empty(Dir(untouched))) << untouched;
+    }
+    EXPECT_TRUE(started_.empty());
+}
+
+// Links planted in place of the installed files, the record and the menu entries are
+// replaced, not written through.
+TEST_F(SetupDialogTest, FollowsNoPlantedLink) {
+    const std::string target = Dir("inst");
+    fs::create_directories(target);
+    fs::create_directories(Group());
+    const std::vector<std::string> planted = {target + "keyfarer.exe", target + "uninst",
+                                              Group() + "/Keyfarer 1.0.desktop"};
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        const std::string victim = Dir("") + "victim" + std::to_string(i);
+        WriteFileBytes(victim, "the user's own file");
+        fs::create_symlink(victim, planted[i]);
+    }
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, target);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kInstalledText);
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        EXPECT_EQ(ReadFileBytes(Dir("") + "victim" + std::to_string(i)), "the user's own file");
+        EXPECT_FALSE(fs::is_symlink(planted[i])) << planted[i];
+    }
+    EXPECT_EQ(ReadFileBytes(target + "keyfarer.exe"), payload_[0].second);
+}
+
+// Under umask 000 every folder setup makes, for the program and for the menu, is the user's
+// alone.
+TEST_F(SetupDialogTest, FoldersItMakesAreTheUsersAloneWhateverTheUmask) {
+    const std::string target = Dir("new/deeper/Keyfarer");
+    const mode_t old = ::umask(0);
+    auto dialog = ShowDialog(PayloadFiles(SetupFolder()));
+    Install(*dialog, target);
+    ::umask(old);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_EQ(messages_[0].text, kInstalledText);
+    for (const std::string& folder : {Dir("new"), Dir("new/deeper"), target, Dir("home"),
+                                      Dir("home/data"), Dir("home/data/applications"), Group()})
+        EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all) << folder;
 }
 
 TEST_F(SetupDialogTest, AnsweringYesStartsTheInstalledProgram) {
@@ -288,7 +402,7 @@ TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
     EXPECT_FALSE(fs::exists(target + "help.hlp"));
     EXPECT_FALSE(fs::exists(Group()));
     EXPECT_TRUE(dialog->barVisible());
-    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / 6));
+    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / 7));
     EXPECT_EQ(dialog->barRight(), right);
 
     // The bar as painted: black frame, navy fill up to the right edge, white beyond.
@@ -307,7 +421,7 @@ TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
 TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
     for (const char* name : {"c.sub", "d.sub", "e.sub"}) WriteFileBytes(SetupFolder() + name, name);
     std::vector<std::string> payload = PayloadFiles(SetupFolder());
-    ASSERT_EQ(payload.size(), 9u);
+    ASSERT_EQ(payload.size(), 10u);
     auto dialog = ShowDialog(payload);
     std::vector<int> painted;
     struct PaintSpy : QObject {
@@ -325,8 +439,8 @@ TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
     Install(*dialog, Dir("inst"));
 
     std::vector<int> expected;
-    for (int k = 1; k <= 9; ++k)
-        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 9)));
+    for (int k = 1; k <= 10; ++k)
+        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 10)));
     std::erase(painted, 101);
     EXPECT_EQ(painted, expected);
     EXPECT_EQ(expected.back(), 330);

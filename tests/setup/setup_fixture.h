@@ -84,7 +84,8 @@ class SetupFixture : public ::testing::Test {
     }
 
     std::vector<std::string> FixedAndScripts() const {
-        return {"keyfarer.exe", "uninst.exe", "data.idx", "help.hlp", "a.sub", "b.sub"};
+        return {"keyfarer.exe", "uninst.exe", "data.idx", "help.hlp",
+                "keyfarer.png", "a.sub",      "b.sub"};
     }
 
     TempDir root_;
@@ -93,6 +94,7 @@ class SetupFixture : public ::testing::Test {
         {"uninst.exe", "uninstaller"},
         {"data.idx", std::string(8192, 'i')},
         {"help.hlp", "help"},
+        {"keyfarer.png", ReadFileBytes(KF_SOURCE_DIR "/data/keyfarer.png")},
         {"a.sub", "<form>a</form>"},
         {"b.sub", "<form>b</form>"}};
     std::vector<MessageBoxRequest> messages_;

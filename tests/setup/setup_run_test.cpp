@@ -59,14 +59,14 @@ TEST_F(SetupRunTest, AfterAnInstallTheTargetKeepsEverythingAndSetupsFolderIsTidi
     EXPECT_EQ(FolderContents(SetupFolder()), (std::vector<std::string>{"setup.exe", "uninst.exe"}));
     EXPECT_EQ(FolderContents(target),
               (std::vector<std::string>{"a.sub", "b.sub", "data.idx", "help.hlp", "keyfarer.exe",
-                                        "uninst", "uninst.exe"}));
+                                        "keyfarer.png", "uninst", "uninst.exe"}));
     EXPECT_EQ(FolderContents(Group()),
               (std::vector<std::string>{"Keyfarer 1.0.desktop", "Uninstaller.desktop"}));
     ASSERT_EQ(started_.size(), 1u);
     EXPECT_EQ(started_[0].program, SetupFolder() + "uninst.exe");
 }
 
-TEST_F(SetupRunTest, ASetupFolderWithoutScriptsInstallsTheFourFixedFiles) {
+TEST_F(SetupRunTest, ASetupFolderWithoutScriptsInstallsTheFixedFiles) {
     fs::remove(SetupFolder() + "a.sub");
     fs::remove(SetupFolder() + "b.sub");
     std::string target = Dir("inst");
@@ -75,9 +75,9 @@ TEST_F(SetupRunTest, ASetupFolderWithoutScriptsInstallsTheFourFixedFiles) {
         dialog.installButton()->click();
     });
     RunSetup(SetupFolder(), Hooks());
-    EXPECT_EQ(
-        FolderContents(target),
-        (std::vector<std::string>{"data.idx", "help.hlp", "keyfarer.exe", "uninst", "uninst.exe"}));
+    EXPECT_EQ(FolderContents(target),
+              (std::vector<std::string>{"data.idx", "help.hlp", "keyfarer.exe", "keyfarer.png",
+                                        "uninst", "uninst.exe"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <QProcess>
 #include <chrono>
 
+#include "kf/list_lock.h"
 #include "kf/settings_store.h"
 #include "kf/setup_run.h"
 #include "kf/uninstaller.h"
@@ -61,11 +62,18 @@ TEST_F(UninstallerTest, KeepsTheAccountsAndTheirFolderWhenTheUserSaysNo) {
     WriteFileBytes(target + "data.old", "backup");
     AnswerRemovalAndAccounts(messages_, MsgResult::No);
     EXPECT_TRUE(Uninstall(target));
-    ASSERT_EQ(messages_.size(), 2u);
+    ASSERT_EQ(messages_.size(), 3u);
     EXPECT_EQ(messages_[1].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(messages_[1].defaultNo);
     EXPECT_EQ(messages_[1].text,
               "Do you also want to delete your saved accounts (\"data.dbf\" and \"data.old\")?");
+    // The uninstaller ends by saying where the accounts are.
+    EXPECT_EQ(messages_[2].text,
+              "Keyfarer 1.0 was removed. Your saved accounts were kept in the "
+              "folder " +
+                  target + ".");
+    EXPECT_EQ(messages_[2].buttons, MsgButtons::Ok);
+    EXPECT_EQ(messages_[2].icon, MsgIcon::Information);
     EXPECT_EQ(ReadFileBytes(target + "data.dbf"), "accounts");
     EXPECT_EQ(ReadFileBytes(target + "data.old"), "backup");
     int files = 0;
@@ -74,23 +82,81 @@ TEST_F(UninstallerTest, KeepsTheAccountsAndTheirFolderWhenTheUserSaysNo) {
     EXPECT_FALSE(fs::exists(Group()));
 }
 
+// The accounts in every form, and the lock the program held on them, go together.
 TEST_F(UninstallerTest, RemovesTheAccountsAndTheFolderWhenTheUserSaysYes) {
     std::string target = Dir("inst");
     InstallInto(target);
-    WriteFileBytes(target + "data.dbf", "accounts");
-    WriteFileBytes(target + "data.old", "backup");
+    for (const char* name : {"data.dbf", "data.old", "data.seal", "data.lock"})
+        WriteFileBytes(target + name, name);
     AnswerRemovalAndAccounts(messages_, MsgResult::Yes);
     EXPECT_TRUE(Uninstall(target));
-    EXPECT_EQ(messages_.size(), 2u);
+    ASSERT_EQ(messages_.size(), 2u);
+    EXPECT_EQ(messages_[1].text,
+              "Do you also want to delete your saved accounts (\"data.dbf\", \"data.old\" and "
+              "\"data.seal\")?");
     EXPECT_FALSE(fs::exists(target));
 }
 
+// A lock file without accounts guards nothing: it goes without a question.
 TEST_F(UninstallerTest, WithoutAccountsTheSecondQuestionIsNotAsked) {
+    for (const bool locked : {false, true}) {
+        SCOPED_TRACE(locked ? "a lock file left" : "no lock file");
+        messages_.clear();
+        std::string target = Dir("inst");
+        InstallInto(target);
+        if (locked) WriteFileBytes(target + "data.lock", "");
+        AnswerRemovalAndAccounts(messages_, MsgResult::Yes);
+        EXPECT_TRUE(Uninstall(target));
+        EXPECT_EQ(messages_.size(), 1u);
+        EXPECT_FALSE(fs::exists(target));
+        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
+            messages_.push_back(request);
+            return answer_;
+        });
+    }
+}
+
+// While the program runs from the folder, its lock held, nothing is removed: the user is asked
+// to close it first, and the uninstaller goes on once it is closed.
+TEST_F(UninstallerTest, AsksToCloseTheRunningProgramFirst) {
     std::string target = Dir("inst");
     InstallInto(target);
-    AnswerRemovalAndAccounts(messages_, MsgResult::Yes);
-    EXPECT_TRUE(Uninstall(target));
-    EXPECT_EQ(messages_.size(), 1u);
+    WriteFileBytes(target + "data.dbf", "accounts");
+    std::optional<TListLock> running = TListLock::Take(target);
+    ASSERT_TRUE(running);
+    const std::string closeFirst =
+        "Keyfarer is running. Close it, then press OK to go on removing it.";
+    for (const MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
+        SCOPED_TRACE(answer == MsgResult::Ok ? "closed, then OK" : "cancelled");
+        messages_.clear();
+        SetMessageBoxHandler([&](const MessageBoxRequest& request) {
+            messages_.push_back(request);
+            if (request.buttons == MsgButtons::OkCancel) {
+                // Pressed once more while the program still runs, then after closing it.
+                if (answer == MsgResult::Ok && messages_.size() == 3) running.reset();
+                return answer;
+            }
+            return request.buttons == MsgButtons::YesNo && messages_.size() == 1 ? MsgResult::Yes
+                                                                                 : MsgResult::No;
+        });
+        const bool removed = Uninstall(target);
+        ASSERT_GE(messages_.size(), 2u);
+        EXPECT_EQ(messages_[1].text, closeFirst);
+        EXPECT_EQ(messages_[1].buttons, MsgButtons::OkCancel);
+        EXPECT_EQ(messages_[1].caption, "Uninstaller");
+        if (answer == MsgResult::Cancel) {
+            EXPECT_FALSE(removed);
+            EXPECT_EQ(messages_.size(), 2u);
+            EXPECT_TRUE(fs::exists(target + "keyfarer.exe"));
+            EXPECT_TRUE(fs::exists(target + "uninst"));
+            EXPECT_TRUE(fs::exists(Group()));
+        } else {
+            EXPECT_TRUE(removed);
+            EXPECT_EQ(messages_[2].text, closeFirst);
+            EXPECT_FALSE(fs::exists(target + "keyfarer.exe"));
+            EXPECT_EQ(ReadFileBytes(target + "data.dbf"), "accounts");
+        }
+    }
 }
 
 TEST_F(UninstallerTest, WithoutAnUninstFileNothingIsRemoved) {

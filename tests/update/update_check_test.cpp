@@ -173,8 +173,11 @@ TEST_F(UpdateTest, ANewArchiveIsPutInPlaceAndUsedFromTheNextConnection) {
     server_.Publish("vers.txt", "002\r\n");
     PublishSigned(fresh);
     SetLastAct(DaysAgo(45));
-    // Unusual permissions, to tell kept ones from new ones.
+    // Unusual permissions, to tell kept ones from new ones; a backup restored by hand is open
+    // to all, and its replacement is not.
     fs::permissions(program_.path() / "data.idx", fs::perms(0640));
+    WriteFileBytes(program_.path() / "data.old", "a restored backup");
+    fs::permissions(program_.path() / "data.old", fs::perms(0644));
     StartAndConnect();
     EXPECT_EQ(server_.Requests(), kAll);
     EXPECT_TRUE(ProgramFile("data.idx") == fresh);

@@ -24,6 +24,7 @@
 #include "kf/edit.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
+#include "kf/product_icon.h"
 #include "kf/program_dir.h"
 #include "kf/record_scrambler.h"
 #include "kf/toolbar_button.h"
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
     LayProgramFolder(dir / "first-start");
     kf::SetProgramDirForTesting((dir / "accounts").string());
     kf::SetApplicationTitle("Morvale Keyfarer 1.0");
+    QApplication::setWindowIcon(kf::ProductIcon());
     kf::DateLib::SetCentury(true);
     MakeAccounts(dir / "accounts");
 

@@ -13,6 +13,8 @@ class QPushButton;
 
 namespace kf {
 
+class TSafeFolder;
+
 // DIALOG_1: the target folder, Browse, Exit and Install, with the progress bar painted
 // below the buttons while installing.
 class SetupDialog : public QDialog {
@@ -44,7 +46,7 @@ class SetupDialog : public QDialog {
     void runInstall();
     bool payloadPresent() const;
     std::string targetFolder() const;
-    void copyPayload(const std::string& target);
+    void copyPayload(const TSafeFolder& folder);
     void paintBar(QPainter& painter) const;
 
     std::string sourceFolder_;

@@ -5,12 +5,15 @@
 
 namespace kf {
 
+// The product's icon, which the menu entries show.
+inline constexpr const char* kIconFile = "keyfarer.png";
+
 // The files setup installs whatever the folder holds.
 inline constexpr const char* kFixedPayload[] = {"keyfarer.exe", "uninst.exe", "data.idx",
-                                                "help.hlp"};
+                                                "help.hlp", kIconFile};
 
 // The files setup installs, in order: "keyfarer.exe", "uninst.exe", "data.idx", "help.hlp",
-// then every "*.sub" script of the folder in the order the system lists them.
+// "keyfarer.png", then every "*.sub" script of the folder in the order the system lists them.
 std::vector<std::string> PayloadFiles(const std::string& folder);
 
 // Whether a name is one setup may install: a fixed file or a script, in the folder itself.
@@ -22,10 +25,12 @@ inline constexpr std::size_t kUninstallerEntry = 1;
 struct ShortcutEntry {
     const char* target;
     const char* name;
+    const char* comment;  // what the menu says of the entry
 };
 
-inline constexpr ShortcutEntry kShortcuts[] = {{"keyfarer.exe", "Keyfarer 1.0"},
-                                               {"uninst.exe", "Uninstaller"}};
+inline constexpr ShortcutEntry kShortcuts[] = {
+    {"keyfarer.exe", "Keyfarer 1.0", "Log into your web accounts with one click"},
+    {"uninst.exe", "Uninstaller", "Remove Keyfarer 1.0 from this computer"}};
 
 // Appended to the Start Menu folder.
 inline constexpr const char* kGroupSuffix = "/Keyfarer";

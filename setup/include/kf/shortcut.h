@@ -3,22 +3,29 @@
 #include <string>
 #include <vector>
 
+#include "kf/safe_folder.h"
+#include "kf/setup_payload.h"
+
 namespace kf {
 
-// Writes the "uninst" file: the group folder, then the installation folder twice, then the
-// name of every file installed, one a line, each line ended by CR LF. The folder ends with
-// "/". Readers of the first three lines alone are not disturbed by the names.
-void WriteUninstFile(const std::string& path, const std::string& groupFolder,
-                     const std::string& installFolder, const std::vector<std::string>& installed);
+// Writes the "uninst" file into the installation folder: the group folder, then the
+// installation folder twice, then the name of every file installed, one a line, each line
+// ended by CR LF. Readers of the first three lines alone are not disturbed by the names.
+// Throws EFCreateError.
+void WriteUninstFile(const TSafeFolder& installFolder, const std::string& groupFolder,
+                     const std::vector<std::string>& installed);
 
-// Writes a desktop entry that starts the target with its folder as working folder.
-void WriteDesktopEntry(const std::string& path, const std::string& name,
-                       const std::string& targetFile);
+// Writes the menu entry "<name>.desktop" into the group: it starts the target in the
+// installation folder (ending with "/"), with that folder as working folder, and shows the
+// icon installed there. Throws EFCreateError.
+void WriteDesktopEntry(const TSafeFolder& group, const ShortcutEntry& shortcut,
+                       const std::string& installFolder);
 
-// Creates the shortcut "name" to the target file in the Start Menu group (Start Menu
-// folder + group suffix) and writes "uninst", naming the installed files, beside the
-// target. Failures to write "uninst", to create the group or to save the entry are ignored.
-void CreateShortcut(const std::string& targetFile, const std::string& name,
+// Creates the shortcut to the installed target in the Start Menu group (Start Menu folder +
+// group suffix, made when missing) and writes "uninst", naming the installed files, into the
+// installation folder. Failures to write "uninst", to make the group or to save the entry are
+// ignored.
+void CreateShortcut(const TSafeFolder& installFolder, const ShortcutEntry& shortcut,
                     const std::string& groupSuffix, const std::vector<std::string>& installed);
 
 }  // namespace kf

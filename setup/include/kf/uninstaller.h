@@ -9,10 +9,11 @@ namespace kf {
 // then removes "setup.exe" and "uninst.exe" from the folder (ending with "/").
 void RemoveSetupFiles(const std::string& folder, std::chrono::milliseconds patience);
 
-// Removes the installation whose "uninst" file lies in the folder, after the user agrees:
-// the installed files, "uninst", the folder when empty, and the Start Menu group. The account
-// table and its backup go only when the user agrees to a second question. Returns whether
-// anything was removed.
+// Removes the installation whose "uninst" file lies in the folder, after the user agrees and,
+// while the program runs, closes it: the installed files, "uninst", the folder when empty, and
+// the Start Menu group. The accounts ("data.dbf", "data.old", "data.seal") go, with the
+// settings and the lock file "data.lock", only when the user agrees to a second question;
+// else a last message says where they are. Returns whether anything was removed.
 bool Uninstall(const std::string& folder);
 
 }  // namespace kf
