@@ -15,3 +15,5 @@ kf_fuzzer(fuzz_table HARNESS table/table_fuzz.cpp CORPUS table/corpus LIBS kf_ta
           USES kf_record_scrambler)
 kf_fuzzer(fuzz_index HARNESS index/index_fuzz.cpp CORPUS index/corpus LIBS kf_ndx)
 kf_fuzzer(fuzz_http HARNESS http/http_fuzz.cpp CORPUS http/corpus LIBS kf_http)
+kf_fuzzer(fuzz_password_list HARNESS lists/password_list_fuzz.cpp CORPUS lists/corpus
+          LIBS kf_app_lists DEFINES KF_FUZZ_MIN_INPUTS=50)
