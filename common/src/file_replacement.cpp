@@ -146,8 +146,23 @@ int RemoveDurably(const std::string& name) {
     return folder == EINVAL ? 0 : folder;
 }
 
+namespace {
+
+ReplaceStepHook stepHook = nullptr;
+
+void Reached(ReplaceStep step, const std::string& target) {
+    if (stepHook) stepHook(step, target);
+}
+
+}  // namespace
+
+void SetReplaceStepHook(ReplaceStepHook hook) {
+    stepHook = hook;
+}
+
 int FileReplacement::Commit(Flush flush) {
     if (error_ != 0) return error_;
+    Reached(ReplaceStep::Written, target_);
     const bool toDisk = flush == Flush::ToDisk;
     if (fd_ >= 0) {
         // fsync flushes the file whichever descriptor wrote it.
@@ -157,14 +172,17 @@ int FileReplacement::Commit(Flush flush) {
         // The descriptor went to the caller, who may not have flushed it.
         error_ = SyncAt(folderFd_, tempAt_, O_NOFOLLOW);
     }
+    if (error_ == 0) Reached(ReplaceStep::Flushed, target_);
     if (error_ == 0 && ::renameat(folderFd_, tempAt_.c_str(), folderFd_, targetAt_.c_str()) != 0)
         error_ = errno;
     if (error_ != 0) return error_;
     committed_ = true;
+    Reached(ReplaceStep::Renamed, target_);
     if (!toDisk) return 0;
     const int folder = SyncFolder();
     // Some file systems cannot flush a folder; there the rename is as lasting as it gets.
     if (folder != EINVAL) error_ = folder;
+    Reached(ReplaceStep::FolderFlushed, target_);
     return error_;
 }
 

@@ -68,6 +68,12 @@ class FileReplacement {
     bool committed_ = false;
 };
 
+// The steps of a commit, for the tests that stop a process between them: the new file
+// written, flushed to the disk, renamed over the target, its folder flushed.
+enum class ReplaceStep { Written, Flushed, Renamed, FolderFlushed };
+using ReplaceStepHook = void (*)(ReplaceStep step, const std::string& target);
+void SetReplaceStepHook(ReplaceStepHook hook);
+
 // Removes the file and flushes its folder, so that the removal outlasts a power cut. 0 when
 // the file is gone (also when there was none), else the errno of the failure.
 int RemoveDurably(const std::string& name);
