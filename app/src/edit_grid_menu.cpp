@@ -76,6 +76,8 @@ void Tfedit::generate() {
 }
 
 void Tfedit::importlist() {
+    // The edit in progress and the whole import reach the disk once.
+    TListAction action(state_.Keeper);
     if (!actualizagrilla()) return;
     const auto file = ChooseFile({FileChoice::Open, "Import accounts", kListFilter, {}});
     if (!file) return;
@@ -88,8 +90,6 @@ void Tfedit::importlist() {
         return;
     }
     if (!result.accounts.empty()) {
-        // The whole import reaches the disk once.
-        TListAction action(state_.Keeper);
         table_.SuspendLinks();
         for (const TListedAccount& account : result.accounts) {
             table_.ClearRecord();

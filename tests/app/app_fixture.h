@@ -14,6 +14,7 @@
 #include "kf/application_title.h"
 #include "kf/dates.h"
 #include "kf/dbf.h"
+#include "kf/list_store.h"
 #include "kf/message_box.h"
 #include "kf/pasw.h"
 #include "kf/program_dir.h"
@@ -103,6 +104,12 @@ class AppFixture : public ::testing::Test {
             t.Append();
         }
         maker.misdatos.SetActive(false);
+    }
+
+    // Seals the program folder's list under the password, with the cheapest key derivation.
+    void SealList(const std::string& password) {
+        TListStore list(program_.path().string(), kSealKdfLeast);
+        list.SealWith(password);
     }
 
     // Creates the data module and the main window and runs the start-up.

@@ -49,6 +49,11 @@ class EditorFixture : public AppFixture {
     Tfedit& Open(const std::vector<Account>& accounts = {}) {
         MakeTable(accounts);
         EXPECT_TRUE(Start());
+        return OpenEditor();
+    }
+
+    // Opens the editor of the running program as Edit List does.
+    Tfedit& OpenEditor() {
         delete editor_.data();
         editor_ = new Tfedit(*form_, form_->State, dmod_->misdatos);
         editor_->pass->setText(QString::fromLatin1(form_->State.AccessPassword.c_str()));

@@ -199,6 +199,21 @@ TEST_F(UpdateTest, ANewArchiveIsPutInPlaceAndUsedFromTheNextConnection) {
     EXPECT_EQ(server_.Requests(), Paths{});
 }
 
+// A sealed list's backup is a copy of the sealed list: nothing readable without the password.
+TEST_F(UpdateTest, ASealedListIsBackedUpSealed) {
+    server_.Publish("vers.txt", "002\r\n");
+    PublishSigned(ScriptSet(Template("002")));
+    SetLastAct(DaysAgo(45));
+    MakeTable({{"joe", "secret", "demo", DaysAgo(3), "", "", "lock"}});
+    SealList("lock");
+    ASSERT_TRUE(StartWithPasswords({"lock"}));
+    Connect();
+    EXPECT_EQ(server_.Requests(), kAll);
+    EXPECT_TRUE(ProgramFile("data.old") == ProgramFile("data.seal"));
+    EXPECT_EQ(ModeOf(program_.path() / "data.old"), 0600u);
+    EXPECT_FALSE(fs::exists(program_.path() / "data.dbf"));
+}
+
 TEST_F(UpdateTest, OnlyAnArchiveSignedByTheTrustedKeyIsPutInPlace) {
     const std::string fresh = ScriptSet(Template("002"));
     const MinisignKeyPair other;

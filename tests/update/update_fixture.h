@@ -120,7 +120,7 @@ class UpdateFixture : public AppFixture {
             const std::string name = entry.path().filename().string();
             const auto ext = entry.path().extension();
             if (name != "data.idx" && name != "data.dbf" && name != "data.old" &&
-                name != "data.lock" && name != "help.hlp" && ext != ".sub")
+                name != "data.lock" && name != "data.seal" && name != "help.hlp" && ext != ".sub")
                 stray.push_back(name);
         }
         return stray;
