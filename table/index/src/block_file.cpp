@@ -26,7 +26,9 @@ constexpr std::uint64_t kPageSize = 4096;
 
 BlockFile BlockFile::Create(const std::string& fileName, bool inMemory) {
     if (inMemory) {
-        const int fd = ::memfd_create(fileName.c_str(), MFD_CLOEXEC);
+        // The system names it after the file, without its folder (a name has 249 bytes).
+        const std::string name = fileName.substr(fileName.rfind('/') + 1).substr(0, 200);
+        const int fd = ::memfd_create(name.c_str(), MFD_CLOEXEC);
         if (fd < 0) throw EIndexFileError(fileName);
         return BlockFile(fileName, fd);
     }
