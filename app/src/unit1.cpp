@@ -173,6 +173,11 @@ bool TForm1::FormCreate() {
     QDir::setCurrent(QString::fromLocal8Bit(ProgramDir().c_str()));
     // Dates are read with four-digit years from the first record on.
     DateLib::SetCentury(true);
+    TTzDbf& table = dmod.misdatos;
+    table.SetDbfFileName(kTableFileName);
+    // The list's lock first: a second start leaves the private folder of the running program
+    // as it is.
+    if (!OpenList()) return false;
     std::string temp;
     try {
         temp = GetTempDir();
@@ -180,9 +185,6 @@ bool TForm1::FormCreate() {
         MessageBox(e.message() + "\r\n" + kMustClose, MsgIcon::Error);
         return false;
     }
-    TTzDbf& table = dmod.misdatos;
-    table.SetDbfFileName(kTableFileName);
-    if (!OpenList()) return false;
     // The index lives in memory, as the table does: it holds the user names.
     State.IndexPath = temp + std::string(kIndexFileName);
     table.IndexOn("service + username", State.IndexPath);

@@ -1,5 +1,7 @@
 #include "kf/running_program.h"
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,12 +17,15 @@ namespace {
 constexpr int kAnswerMs = 2000;
 const QByteArray kShow = "show\n";
 
-// One socket per list: the folder's path, hashed, names it.
+// One socket per list: the folder's path, hashed, names it. The sockets have a folder of
+// their own in the private folder, whose loose files a new run clears away.
 QString SocketPath(const std::string& folder) {
     const QString canonical = QDir(QString::fromStdString(folder)).canonicalPath();
     const QByteArray hash =
         QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
-    return QString::fromStdString(PrivateTempFolder()) + "show-" + QString::fromLatin1(hash);
+    const std::string sockets = PrivateTempFolder() + "sockets";
+    ::mkdir(sockets.c_str(), S_IRWXU);
+    return QString::fromStdString(sockets) + "/show-" + QString::fromLatin1(hash);
 }
 
 }  // namespace

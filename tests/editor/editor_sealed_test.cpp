@@ -13,6 +13,8 @@
 #include "kf/file_chooser.h"
 #include "kf/file_replacement.h"
 #include "kf/list_lock.h"
+#include "kf/run_folder.h"
+#include "kf/running_program.h"
 #include "kf/sealed_file.h"
 #include "run_program.h"
 #include "seal_test_support.h"
@@ -127,6 +129,11 @@ TEST_F(SealedListTest, ASecondStartIsRefusedBeforeThePasswordAndShowsTheFirst) {
     EXPECT_EQ(boxes_[0].text, "Keyfarer is already running.");
     EXPECT_TRUE(QTest::qWaitFor([&first] { return first.isVisible(); }))
         << "the running program came to the front";
+    // A new run clears the private folder's loose files: the socket is not one of them.
+    EXPECT_EQ(RunFolders().size(), 1u) << "the refused start made no folder of its own";
+    RemoveRunFolder();
+    form_->GetTempDir();
+    EXPECT_TRUE(AskRunningProgramToShow(program_.path().string()));
 }
 
 TEST_F(SealedListTest, AnOlderReadableListIsSealedAtTheFirstRightPassword) {
