@@ -21,6 +21,7 @@
 #include "kf/tz_edit.h"
 #include "kf/tz_grid.h"
 #include "kf/url_label.h"
+#include "typing.h"
 
 namespace kf::test {
 namespace {
@@ -151,13 +152,26 @@ TEST_F(MainWindowTest, DueAccountsArePaintedYellow) {
                 << column;
         }
     }
+    const auto shows = [](const QImage& picture, const QRect& cell, const QColor& colour) {
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                if (picture.pixelColor(x, y) == colour) return true;
+        return false;
+    };
     // The text of a yellow cell is black.
     const QRect due = grid->CellRect(1, 0);
-    bool black = false;
-    for (int x = due.left(); x < due.left() + 40; ++x)
-        for (int y = due.top(); y < due.bottom(); ++y)
-            black = black || image.pixelColor(x, y) == QColor(0, 0, 0);
-    EXPECT_TRUE(black);
+    EXPECT_TRUE(shows(image, due, Qt::black));
+
+    // Selected, with the list taking the keys, a due account looks selected and due both.
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    grid->setFocus();
+    grid->SelectRow(1);
+    const QImage selected = grid->viewport()->grab().toImage();
+    const QColor highlight = grid->palette().highlight().color();
+    EXPECT_TRUE(shows(selected, due, highlight));
+    EXPECT_TRUE(shows(selected, due, QColor(255, 255, 0)));
+    EXPECT_FALSE(shows(selected, grid->CellRect(2, 0), highlight));
 }
 
 TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
@@ -202,6 +216,34 @@ TEST_F(MainWindowTest, TypingFindsAnAccountFromAnyControl) {
         c.control->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), c.typed);
         EXPECT_EQ(TrimControl(dmod_->misdatos.GetCField("username")), c.user);
+    }
+    EXPECT_TRUE(opened_.empty());
+}
+
+// Typed as a person types, with a press of Shift for "_", "@" or a capital, a name finds its
+// own account and not one that begins alike, from any control of the window.
+TEST_F(MainWindowTest, TypingANameWithShiftedCharactersFindsIt) {
+    MakeTable({{"jane.doe", "", "github", "", "", "", ""},
+               {"jane_doe", "", "hotmail", "", "", "", ""},
+               {"Jane@Work", "", "yahoo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    QApplication::setActiveWindow(form_.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+    struct Case {
+        QWidget* control;
+        const char* typed;
+        const char* user;
+    };
+    const Case cases[] = {{form_->TzGrid1, "jane_doe", "jane_doe"},
+                          {form_->save, "jane_d", "jane_doe"},
+                          {form_->editbutton, "JANE@", "Jane@Work"},
+                          {form_->TzGrid1, "jane.", "jane.doe"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTest::keyClick(form_->TzGrid1, Qt::Key_Home);  // a fresh lookup
+        c.control->setFocus();
+        TypeWithShift(form_->windowHandle(), c.typed);
+        EXPECT_EQ(UserOf(dmod_->misdatos), c.user);
     }
     EXPECT_TRUE(opened_.empty());
 }

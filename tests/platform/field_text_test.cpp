@@ -48,5 +48,33 @@ TEST(FieldTextTest, ACharacterOutsideTheCodePageIsNamedFirst) {
     EXPECT_THROW(FieldBytes(QString::fromUtf8("much too long \u043A"), 3), ECharacterNotInCodePage);
 }
 
+// A field of digits holds a number: blanks around it, as a character field keeps them, but no
+// other character, which the message names.
+TEST(FieldTextTest, AFieldOfDigitsRefusesOtherCharacters) {
+    struct Case {
+        const char* text;
+        const char* refused;  // the character named, nullptr: stored
+    };
+    const Case cases[] = {{"60", nullptr}, {" 7 ", nullptr}, {"", nullptr}, {"6a", "a"},
+                          {"abc", "a"},    {"1 2", " "},     {"-5", "-"},   {"\xE9", "\xE9"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString text = FromWindows1252(c.text);
+        if (!c.refused) {
+            EXPECT_EQ(FieldBytes(text, 3, FieldChars::Digits), c.text);
+            continue;
+        }
+        try {
+            FieldBytes(text, 3, FieldChars::Digits);
+            ADD_FAILURE() << "stored";
+        } catch (const ENotADigit& e) {
+            EXPECT_EQ(e.message(), std::string("The character '") + c.refused +
+                                       "' cannot be stored. Please use only the digits 0 to 9 "
+                                       "here.");
+        }
+    }
+    EXPECT_THROW(FieldBytes("1234", 3, FieldChars::Digits), ETextTooLong);
+}
+
 }  // namespace
 }  // namespace kf

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 namespace kf::test {
 
@@ -14,6 +15,24 @@ inline void TypeText(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length),
                             Qt::NoModifier);
         i += length - 1;
+    }
+}
+
+// Types ASCII text as a person does on a US keyboard: each character that needs Shift comes
+// between a press and a release of the Shift key, as events of their own. To a widget, or to a
+// window as the window system delivers keys.
+template <typename Target>
+void TypeWithShift(Target* target, const QString& text) {
+    static const QString shifted = "~!@#$%^&*()_+{}|:\"<>?";
+    for (const QChar c : text) {
+        const auto key = static_cast<Qt::Key>(c.toUpper().unicode());
+        if (!c.isUpper() && !shifted.contains(c)) {
+            QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::NoModifier);
+            continue;
+        }
+        QTest::sendKeyEvent(QTest::Press, target, Qt::Key_Shift, QString(), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, target, key, QString(c), Qt::ShiftModifier);
+        QTest::sendKeyEvent(QTest::Release, target, Qt::Key_Shift, QString(), Qt::ShiftModifier);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "kf/message_box.h"
 #include "kf/tz_grid.h"
@@ -33,17 +34,29 @@ class TzGridTest : public TableFixture {
         return grid_.viewport()->findChild<QLineEdit*>();
     }
     std::vector<std::string> boxes_;
-    void Show(bool editing) {
-        grid_.SetColumns({{"User Name", "username", 100, false},
-                          {"Service", "service", 80, true},
-                          {"Date", "date", 74, false}});
+    void Show(bool editing, std::vector<TColumn> columns = {{"User Name", "username", 100, false},
+                                                            {"Service", "service", 80, true},
+                                                            {"Date", "date", 74, false}}) {
+        grid_.SetColumns(std::move(columns));
         grid_.SetEditing(editing);
         grid_.resize(300, 200);
         grid_.SetDataSource(&table_);
         grid_.show();
     }
+    void Activate(QWidget& window) {
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    }
     TTzGrid grid_;
 };
+
+// Whether a cell of a picture of the grid shows this colour anywhere.
+bool Shows(const QImage& picture, const QRect& cell, const QColor& colour) {
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (picture.pixelColor(x, y) == colour) return true;
+    return false;
+}
 
 TEST_F(TzGridTest, RowsFollowTheTableAndSelectionIsTheCurrentRecord) {
     Open({{"a", "s1", ""}, {"b", "s2", ""}, {"c", "s3", ""}});
@@ -249,7 +262,8 @@ TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "13452026");  // an empty date is typed from its start
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_EQ(boxes_, std::vector<std::string>{"'13/45/2026' is not a valid date"});
+    ASSERT_EQ(boxes_, std::vector<std::string>{"'13/45/2026' is not a valid date. Type the date "
+                                               "as MM/DD/YYYY, or leave it empty."});
     QTest::keyClick(editor, Qt::Key_Down);
     EXPECT_EQ(Editor(), editor) << "the cell stays open";
     EXPECT_TRUE(editor->isVisible());
@@ -279,7 +293,8 @@ TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {
         table_.Go(1);
         EXPECT_EQ(table_.GetDField("date"), c.stored.empty() ? DateLib::EmptyText() : c.stored);
     }
-    EXPECT_EQ(boxes_.back(), "'02/30/2024' is not a valid date");
+    EXPECT_EQ(boxes_.back(),
+              "'02/30/2024' is not a valid date. Type the date as MM/DD/YYYY, or leave it empty.");
 }
 
 // An edit belongs to its cell: clicking another cell of the row stores it there first.
@@ -364,6 +379,148 @@ TEST_F(TzGridTest, ARowIsFoundByTypingTheBeginningOfACell) {
     QTest::keyClicks(&grid_, "a");
     EXPECT_EQ(grid_.SelectedRow(), 1);
     QApplication::setKeyboardInputInterval(interval);
+}
+
+// What is typed into a read-only grid stays its lookup through keys that type nothing and do
+// nothing: the Shift of "_" or a capital, the other modifiers, a dead key.
+TEST_F(TzGridTest, KeysThatTypeNothingLeaveTheLookup) {
+    Open({{"jane.doe", "github", ""}, {"jane_doe", "hotmail", ""}, {"Jane-Doe", "yahoo", ""}});
+    Show(false);
+    grid_.setFocus();
+    TypeWithShift(&grid_, "jane_doe");
+    EXPECT_EQ(grid_.SelectedRow(), 1);
+    QTest::keyClick(&grid_, Qt::Key_Home);
+    TypeWithShift(&grid_, "JANE-D");
+    EXPECT_EQ(grid_.SelectedRow(), 2);
+    for (Qt::Key key : {Qt::Key_Shift, Qt::Key_Control, Qt::Key_Alt, Qt::Key_AltGr, Qt::Key_Meta,
+                        Qt::Key_Dead_Acute, Qt::Key_CapsLock}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(&grid_, Qt::Key_Home);
+        QTest::keyClicks(&grid_, "jane");
+        QTest::sendKeyEvent(QTest::Click, &grid_, key, QString(), Qt::NoModifier);
+        QTest::keyClicks(&grid_, "_");
+        EXPECT_EQ(grid_.SelectedRow(), 1);
+    }
+}
+
+// A cell too narrow for its value shows the whole value as its tooltip, on the current row
+// and on any other, and leaves the table where it was; a value that fits needs none.
+TEST_F(TzGridTest, AClippedCellShowsItsWholeValueAsTooltip) {
+    const std::string longName = "a.very.long.user.name@example";
+    Open({{"amy", "svc", ""}, {longName, "svc", ""}});
+    Show(false);
+    struct Case {
+        int current;  // record
+        int row, column;
+        std::string tip;  // empty: none
+    };
+    const Case cases[] = {{1, 0, 0, ""}, {1, 1, 1, ""}, {1, 1, 0, longName}, {2, 1, 0, longName}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tip + " on row " + std::to_string(c.row));
+        table_.Go(c.current);
+        const QPoint at = grid_.CellRect(c.row, c.column).center();
+        QHelpEvent hover(QEvent::ToolTip, at, grid_.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid_.viewport(), &hover);
+        EXPECT_EQ(QToolTip::isVisible(), !c.tip.empty());
+        if (!c.tip.empty()) {
+            EXPECT_EQ(QToolTip::text().toStdString(), c.tip);
+        }
+        EXPECT_EQ(table_.RecNo(), c.current);
+    }
+    QToolTip::hideText();
+}
+
+// A drawing hook may paint a whole cell, as the due highlight does: the cell that has the keys
+// still shows that it has them, and the others do not.
+TEST_F(TzGridTest, TheCellWithTheKeysShowsOverWhatTheHookPaints) {
+    Open({{"a", "one", ""}, {"b", "two", ""}});
+    Show(false);
+    grid_.OnDrawDataCell = [](TTzGrid&, QPainter& canvas, const QRect& rect, const TColumn&) {
+        canvas.fillRect(rect, Qt::yellow);
+    };
+    Activate(grid_);
+    grid_.setFocus();
+    const QColor highlight = grid_.palette().highlight().color();
+    const QImage picture = grid_.viewport()->grab().toImage();
+    EXPECT_TRUE(Shows(picture, grid_.CellRect(0, 0), highlight));
+    EXPECT_TRUE(Shows(picture, grid_.CellRect(0, 0), Qt::yellow));
+    EXPECT_FALSE(Shows(picture, grid_.CellRect(0, 1), highlight));
+    EXPECT_FALSE(Shows(picture, grid_.CellRect(1, 0), highlight));
+}
+
+// On a grid without rows the focus shows where typing would go, and Tab and Shift+Tab carry
+// it to the other controls, as there are no cells to move between.
+TEST_F(TzGridTest, AnEmptyGridShowsItHasTheKeysAndTabLeavesIt) {
+    Open({});
+    QWidget window;
+    auto* before = new QLineEdit(&window);
+    auto* grid = new TTzGrid(&window);
+    grid->setGeometry(0, 30, 300, 150);
+    grid->SetColumns({{"User Name", "username", 100, false}, {"Date", "date", 74, false}});
+    grid->SetEditing(true);
+    grid->SetDataSource(&table_);
+    auto* after = new QLineEdit(&window);
+    after->move(0, 190);
+    window.show();
+    Activate(window);
+    const QColor highlight = grid->palette().highlight().color();
+    const auto framed = [&] {
+        return Shows(grid->viewport()->grab().toImage(), grid->CurrentCellRect(), highlight);
+    };
+    grid->setFocus();
+    EXPECT_TRUE(framed());
+    QTest::keyClick(grid, Qt::Key_Tab);
+    EXPECT_TRUE(after->hasFocus());
+    EXPECT_FALSE(framed());
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_Backtab);
+    EXPECT_TRUE(before->hasFocus());
+}
+
+// Shift+F10 and the Menu key, which asks where the mouse pointer happens to be, ask for the
+// grid's menu at the cell that has the keys.
+TEST_F(TzGridTest, ShiftF10AndTheMenuKeyAskForTheMenuAtTheCurrentCell) {
+    Open({{"a", "one", ""}, {"b", "two", ""}});
+    Show(true);
+    grid_.setContextMenuPolicy(Qt::CustomContextMenu);
+    QSignalSpy asked(&grid_, &QWidget::customContextMenuRequested);
+    grid_.setFocus();
+    QTest::keyClick(&grid_, Qt::Key_Down);
+    QTest::keyClick(&grid_, Qt::Key_Tab);
+    QTest::keyClick(&grid_, Qt::Key_F10, Qt::ShiftModifier);
+    const QPoint pointer(3, 3);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, pointer, grid_.mapToGlobal(pointer));
+    QApplication::sendEvent(&grid_, &menuKey);
+    ASSERT_EQ(asked.count(), 2);
+    for (const QList<QVariant>& request : asked)
+        EXPECT_EQ(request.at(0).toPoint(), grid_.CellRect(1, 1).center());
+    EXPECT_EQ(grid_.CurrentCellRect(), grid_.CellRect(1, 1));
+}
+
+// A column of digits takes digits only: another key neither opens its cell nor gets into an
+// open one, and a message names it.
+TEST_F(TzGridTest, ACellOfDigitsRefusesOtherCharacters) {
+    const auto refusal = [](const char* character) {
+        return std::string("The character '") + character +
+               "' cannot be stored. Please use only the digits 0 to 9 here.";
+    };
+    Open({{"a", "svc", ""}});
+    Show(true,
+         {{"User Name", "username", 100, false}, {"Days", "days", 40, false, FieldChars::Digits}});
+    grid_.setFocus();
+    QTest::keyClick(&grid_, Qt::Key_Tab);
+    QTest::keyClicks(&grid_, "a");
+    EXPECT_EQ(Editor(), nullptr);
+    QTest::keyClicks(&grid_, "6");
+    ASSERT_NE(Editor(), nullptr);
+    QTest::keyClicks(Editor(), "x0");
+    EXPECT_EQ(Editor()->text(), "60");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes_, (std::vector<std::string>{refusal("a"), refusal("x")}));
+    QTest::keyClick(Editor(), Qt::Key_Return);
+    EXPECT_EQ(Editor(), nullptr);
+    table_.GoTop();
+    EXPECT_EQ(table_.GetCField("days"), "60 ");
 }
 
 }  // namespace

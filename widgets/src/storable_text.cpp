@@ -13,13 +13,13 @@ void ShowRefusal(const std::string& why) {
 
 }  // namespace
 
-TStorableText::TStorableText(QLineEdit* box, std::size_t width)
-    : QValidator(box), box_(box), width_(width) {}
+TStorableText::TStorableText(QLineEdit* box, std::size_t width, FieldChars chars)
+    : QValidator(box), box_(box), width_(width), chars_(chars) {}
 
 // FieldBytes fails only with a message for the user: the character, or the length.
 QValidator::State TStorableText::validate(QString& input, int&) const {
     try {
-        FieldBytes(input, width_);
+        FieldBytes(input, width_, chars_);
         return Acceptable;
     } catch (const Exception& e) {
         // The box takes the edit back when this returns; the message follows after, once
@@ -38,15 +38,15 @@ QValidator::State TStorableText::validate(QString& input, int&) const {
     }
 }
 
-TStorableText* KeepStorable(QLineEdit* box, std::size_t width) {
-    auto* validator = new TStorableText(box, width);
+TStorableText* KeepStorable(QLineEdit* box, std::size_t width, FieldChars chars) {
+    auto* validator = new TStorableText(box, width, chars);
     box->setValidator(validator);
     return validator;
 }
 
-std::optional<std::string> StorableText(const QString& text, std::size_t width) {
+std::optional<std::string> StorableText(const QString& text, std::size_t width, FieldChars chars) {
     try {
-        return FieldBytes(text, width);
+        return FieldBytes(text, width, chars);
     } catch (const Exception& e) {
         ShowRefusal(e.message());
         return std::nullopt;

@@ -1,6 +1,8 @@
 #include "kf/tz_grid.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 
 #include "kf/dates.h"
@@ -49,6 +52,14 @@ class CellEditor : public QLineEdit {
     // Tab and Backtab move between the grid's columns, not out of the cell.
     bool focusNextPrevChild(bool) override { return false; }
 
+    // Undo is the window's, which takes back the row's edit and this cell's with it.
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::ShortcutOverride &&
+            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo))
+            return false;
+        return QLineEdit::event(event);
+    }
+
   private:
     TTzGrid* grid_;
 };
@@ -57,11 +68,49 @@ bool HasDigit(const std::string& text) {
     return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// An empty date or a real calendar date; anything else is refused with a message.
+// An empty date or a real calendar date; anything else is refused with a message that says
+// how to write one.
 bool AcceptableDate(const std::string& text) {
     if (!HasDigit(text) || DateLib::IsValid(text)) return true;
-    MessageBox("'" + text + "' is not a valid date", MsgIcon::Error);
+    const std::string form = DateLib::Century() ? "MM/DD/YYYY" : "MM/DD/YY";
+    MessageBox(
+        "'" + text + "' is not a valid date. Type the date as " + form + ", or leave it empty.",
+        MsgIcon::Error);
     return false;
+}
+
+// Whether a key moves or acts in a grid or its window, and so ends a lookup.
+bool IsActionKey(int key) {
+    switch (key) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_F2:
+        case Qt::Key_F10:
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+        case Qt::Key_Insert:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The cell that takes the keys, framed so that it shows also over what a drawing hook painted.
+void FrameKeyCell(QPainter& painter, const QRect& cell, const QColor& colour) {
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(cell.adjusted(1, 1, -1, -1));
 }
 
 }  // namespace
@@ -207,6 +256,11 @@ void TTzGrid::MakeRowVisible(int row) {
     if (row >= bar->value() + VisibleRows()) bar->setValue(row - VisibleRows() + 1);
 }
 
+QRect TTzGrid::CurrentCellRect() {
+    if (columns_.empty()) return {};
+    return CellRect(std::max(0, SelectedRow()), editColumn_);
+}
+
 QRect TTzGrid::CellRect(int row, int column) const {
     int x = kIndicatorWidth + kLine - horizontalScrollBar()->value();
     for (int c = 0; c < column; ++c) x += columns_[c].width + kLine;
@@ -249,6 +303,9 @@ void TTzGrid::paintEvent(QPaintEvent*) {
     PaintTitles(painter);
     if (!table_ || !table_->Active()) return;
     const std::int64_t currentRecord = table_->RecNo();
+    // An empty grid with the focus shows where typing would go.
+    if (rows_.empty() && hasFocus() && !columns_.empty())
+        FrameKeyCell(painter, CurrentCellRect(), palette().highlight().color());
     const int first = verticalScrollBar()->value();
     const int last = std::min(static_cast<int>(rows_.size()), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
@@ -309,6 +366,7 @@ void TTzGrid::PaintRow(QPainter& painter, int row, int y, bool current) {
             OnDrawDataCell(*this, painter, rect, columns_[c]);
             painter.restore();
         }
+        if (focused) FrameKeyCell(painter, rect, palette().highlight().color());
         painter.setClipping(false);
     }
 }
@@ -339,9 +397,10 @@ void TTzGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TTzGrid::keyPressEvent(QKeyEvent* event) {
     // A read-only grid finds a row by what is typed, as a list does: the first row with a
-    // cell that begins with the letters typed since another key.
+    // cell that begins with the letters typed since a key that moved or acted. A key that
+    // types nothing and does nothing (Shift, a dead key) leaves what was typed.
     if (!editing_ && IsLookupKey(*event)) return FindTyped(event->text());
-    typed_.clear();
+    if (IsActionKey(event->key())) typed_.clear();
     const int row = std::max(0, SelectedRow());
     switch (event->key()) {
         case Qt::Key_Up:
@@ -365,8 +424,9 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Backtab: {
             const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Backtab;
             // Ctrl+Tab leaves a grid whose Tab moves between columns.
-            if (event->modifiers() & Qt::ControlModifier && event->key() != Qt::Key_Left &&
-                event->key() != Qt::Key_Right) {
+            // So does Tab on a grid without rows, which has no cells to move between.
+            const bool tab = event->key() != Qt::Key_Left && event->key() != Qt::Key_Right;
+            if (tab && (event->modifiers() & Qt::ControlModifier || RowCount() == 0)) {
                 if (PostEdit()) QAbstractScrollArea::focusNextPrevChild(!back);
                 return;
             }
@@ -385,6 +445,9 @@ void TTzGrid::keyPressEvent(QKeyEvent* event) {
             }
             if (editing_ && RowCount() > 0 && !columns_[editColumn_].readOnly)
                 return BeginEdit(editColumn_, {}, false);
+            break;
+        case Qt::Key_F10:
+            if (event->modifiers() == Qt::ShiftModifier) return ShowCellMenu();
             break;
         default:
             // While a cell is open a key belongs to it, also one it refused (which comes back
@@ -443,7 +506,8 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     // One cell is edited at a time: an edit that cannot end yet stays the one open.
     if (SelectedRow() < 0 || !PostEdit()) return;
     // The key that starts an edit is refused like any other typed one.
-    if (replace && !StorableText(initial, EditWidth(columns_[column]))) return;
+    if (replace && !StorableText(initial, EditWidth(columns_[column]), columns_[column].chars))
+        return;
     MakeRowVisible(SelectedRow());
     editColumn_ = column;
     auto* editor = new CellEditor(viewport(), this);
@@ -452,7 +516,7 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     if (field && field->type == 'D') {
         editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
     } else if (field) {
-        KeepStorable(editor, EditWidth(columns_[column]));
+        KeepStorable(editor, EditWidth(columns_[column]), columns_[column].chars);
     }
     editor->setFrame(false);
     editor->setGeometry(CellRect(SelectedRow(), column));
@@ -472,7 +536,8 @@ void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
 bool TTzGrid::PostEdit() {
     if (!editor_) return true;
     const TColumn& column = columns_[editColumn_];
-    const std::optional<std::string> text = StorableText(editor_->text(), EditWidth(column));
+    const std::optional<std::string> text =
+        StorableText(editor_->text(), EditWidth(column), column.chars);
     if (!text || (IsDateColumn(column) && !AcceptableDate(*text))) {
         editor_->setFocus();
         return false;
@@ -517,6 +582,51 @@ void TTzGrid::resizeEvent(QResizeEvent* event) {
 void TTzGrid::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     viewport()->update();
+}
+
+bool TTzGrid::event(QEvent* event) {
+    // The Menu key asks for the menu where the mouse happens to be; it belongs to the cell.
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ShowCellMenu();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+bool TTzGrid::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        ShowCellTip(static_cast<QHelpEvent&>(*event));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TTzGrid::ShowCellMenu() {
+    if (columns_.empty()) return;
+    MakeRowVisible(SelectedRow());
+    const QPoint at = CurrentCellRect().center();
+    QContextMenuEvent request(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+    QAbstractScrollArea::viewportEvent(&request);
+}
+
+// The whole value of a cell too narrow for it.
+void TTzGrid::ShowCellTip(const QHelpEvent& event) {
+    const int row = RowAt(event.pos().y());
+    const int column = ColumnAt(event.pos().x());
+    if (row < 0 || row >= RowCount() || column < 0 || !table_ || !table_->Active())
+        return QToolTip::hideText();
+    const QRect cell = CellRect(row, column);
+    QString text;
+    if (rows_[row] == table_->RecNo()) {
+        text = DisplayText(columns_[column]);
+    } else {
+        TTzRecordView view(*table_);
+        if (view.Load(rows_[row])) text = DisplayText(columns_[column]);
+    }
+    // As the row is drawn: 2 pixels of margin on either side.
+    if (fontMetrics().horizontalAdvance(text) <= cell.width() - 4) return QToolTip::hideText();
+    QToolTip::showText(event.globalPos(), text, viewport(), cell);
 }
 
 void TTzGrid::focusOutEvent(QFocusEvent* event) {

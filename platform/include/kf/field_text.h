@@ -19,12 +19,23 @@ class ETextTooLong : public Exception {
     std::size_t width_;
 };
 
+// A character that a field of digits cannot hold; the message names it.
+class ENotADigit : public Exception {
+  public:
+    explicit ENotADigit(QChar character);
+};
+
+// What a field holds besides its width: any text, or a number written in digits (blanks around
+// them aside, as a character field keeps them).
+enum class FieldChars { Any, Digits };
+
 // The width of a text that no field limits (its length is checked elsewhere).
 inline constexpr std::size_t kAnyWidth = std::numeric_limits<std::size_t>::max();
 
 // The bytes a character field `width` characters wide stores for a text, whole: throws
 // ECharacterNotInCodePage for a character Windows-1252 cannot hold and ETextTooLong for a text
-// longer than the field. Nothing is ever cut.
-std::string FieldBytes(const QString& text, std::size_t width);
+// longer than the field, and ENotADigit for any other character in a field of digits. Nothing is
+// ever cut.
+std::string FieldBytes(const QString& text, std::size_t width, FieldChars chars = FieldChars::Any);
 
 }  // namespace kf

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "kf/dbf.h"
+#include "kf/field_text.h"
 
+class QHelpEvent;
 class QKeyEvent;
 class QLineEdit;
 
@@ -23,6 +25,7 @@ struct TColumn {
     // grid never scrolls sideways.
     int width = 64;
     bool readOnly = false;
+    FieldChars chars = FieldChars::Any;  // what its cells take besides the field's width
 };
 
 // A data grid over a table component: one row per record in the table's order (its index
@@ -30,7 +33,8 @@ struct TColumn {
 // table's current record. While a row is drawn, that row's record is the table's current
 // record, so the cell-drawing hook can read its fields; the table's own position and record
 // image are restored afterwards and the widgets are not told. Accounts marked deleted show
-// greyed and struck through, or not at all when the grid hides them.
+// greyed and struck through, or not at all when the grid hides them. A cell too narrow for
+// its value shows the whole value as its tooltip.
 class TTzGrid : public QAbstractScrollArea, private TDataLink {
     Q_OBJECT
   public:
@@ -59,6 +63,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int RowHeight() const { return rowHeight_; }
     int IndicatorWidth() const { return kIndicatorWidth; }
     QRect CellRect(int row, int column) const;  // row 0 is the first data row
+    // The cell that keys go to: the selected row's, or where the first row would be.
+    QRect CurrentCellRect();
     int RowCount();
     int SelectedRow();
     void SelectRow(int row);
@@ -88,6 +94,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
   private:
     static constexpr int kIndicatorWidth = 12;
@@ -109,6 +117,9 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     std::size_t EditWidth(const TColumn& column) const;
     void CancelEdit();
     void FindTyped(const QString& text);
+    // The context menu of the current cell, as the right button gives it for a cell.
+    void ShowCellMenu();
+    void ShowCellTip(const QHelpEvent& event);
 
     TTzODbf* table_ = nullptr;
     std::vector<TColumn> columns_;
