@@ -1,5 +1,6 @@
 #include "kf/edit.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,16 @@ constexpr const char* kUnsealQuestion =
     "Without an access password the account list is no longer sealed: anyone who gets a copy "
     "of its file can read every password in it.\r\nRemove the access password?";
 
+// The keys of the toolbar's commands.
+const QList<QKeySequence> kFirstKeys{Qt::CTRL | Qt::Key_Home};
+const QList<QKeySequence> kLastKeys{Qt::CTRL | Qt::Key_End};
+const QList<QKeySequence> kAddKeys{Qt::Key_Insert, Qt::CTRL | Qt::Key_N};
+const QList<QKeySequence> kUndoKeys{Qt::CTRL | Qt::Key_Z};
+const QList<QKeySequence> kEraseKeys{Qt::Key_Delete};
+const QList<QKeySequence> kPackKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_Delete};
+const QList<QKeySequence> kEditKeys{Qt::CTRL | Qt::Key_E};
+const QList<QKeySequence> kHelpKeys{Qt::Key_F1};
+
 QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
     auto* label = new QLabel(text, parent);
     label->setStyleSheet("color: white; background: transparent;");
@@ -44,6 +55,13 @@ QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
 // Menu texts show "&" as itself rather than as a shortcut mark.
 QString MenuText(const std::string& text) {
     return FromWindows1252(text).replace('&', "&&");
+}
+
+// A button's hint with the keys that do the same, as in "Add record (Ins or Ctrl+N)".
+QString HintWithKeys(const char* hint, const QList<QKeySequence>& keys) {
+    QStringList names;
+    for (const QKeySequence& key : keys) names << key.toString(QKeySequence::NativeText);
+    return QString("%1 (%2)").arg(hint, names.join(" or "));
 }
 
 }  // namespace
@@ -62,15 +80,16 @@ Tfedit::Tfedit(QWidget& owner, TProgramState& state, TTzDbf& table)
     InstallContextHelp(this);
     FormCreate();
     CreateGridMenu();
+    CreateKeys();
     // The list is what the window is for: arrows and typing go to it first.
     TzGrid1->setFocus();
 }
 
-TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const char* glyph,
-                                     bool disabledPicture) {
+TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const QList<QKeySequence>& keys,
+                                     const char* glyph, bool disabledPicture) {
     auto* button = new TToolbarButton97(this);
     button->setGeometry(left, 6, 23, 22);
-    button->setToolTip(hint);
+    button->setToolTip(HintWithKeys(hint, keys));
     button->SetGlyph(EditorGlyph(glyph), disabledPicture ? EditorGlyph(glyph, true) : QPixmap());
     QObject::connect(button, &QToolButton::clicked, this, [this, button] {
         if (button == badd)
@@ -81,15 +100,38 @@ TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const char* gly
     return button;
 }
 
+// The buttons take no focus: their keys work from wherever the focus is, and Delete from the
+// list, where it cannot mean a character.
 void Tfedit::CreateToolbar() {
-    bfirst = MakeButton(8, "Go to first record", "first");
-    blast = MakeButton(32, "Go to last record", "last");
-    badd = MakeButton(56, "Add record", "add");
-    bcancel = MakeButton(80, "Undo", "undo");
-    berase = MakeButton(104, "Delete/Undelete record", "erase");
-    bpack = MakeButton(128, "Remove permanently erased records", "pack");
-    bedit = MakeButton(152, "Edit script", "edit", true);
-    bhelp = MakeButton(208, "Open Help window", "help", true);
+    bfirst = MakeButton(8, "Go to first record", kFirstKeys, "first");
+    blast = MakeButton(32, "Go to last record", kLastKeys, "last");
+    badd = MakeButton(56, "Add record", kAddKeys, "add");
+    bcancel = MakeButton(80, "Undo", kUndoKeys, "undo");
+    berase = MakeButton(104, "Delete/Undelete record", kEraseKeys, "erase");
+    bpack = MakeButton(128, "Remove permanently erased records", kPackKeys, "pack");
+    bedit = MakeButton(152, "Edit script", kEditKeys, "edit", true);
+    bhelp = MakeButton(208, "Open Help window", kHelpKeys, "help", true);
+}
+
+void Tfedit::CreateKeys() {
+    AddKeys(this, kFirstKeys, [this] { controlsClick(bfirst); });
+    AddKeys(this, kLastKeys, [this] { controlsClick(blast); });
+    // From the keyboard the service menu comes at the new account's cell.
+    AddKeys(this, kAddKeys, [this] { AddAccount(std::nullopt); });
+    AddKeys(this, kUndoKeys, [this] { controlsClick(bcancel); });
+    AddKeys(TzGrid1, kEraseKeys, [this] { controlsClick(berase); });
+    AddKeys(this, kPackKeys, [this] { controlsClick(bpack); });
+    AddKeys(this, kEditKeys, [this] { controlsClick(bedit); });
+}
+
+// F1 is the window's context help already.
+void Tfedit::AddKeys(QWidget* scope, const QList<QKeySequence>& keys,
+                     const std::function<void()>& command) {
+    auto* action = new QAction(scope);
+    action->setShortcuts(keys);
+    action->setShortcutContext(scope == this ? Qt::WindowShortcut : Qt::WidgetWithChildrenShortcut);
+    QObject::connect(action, &QAction::triggered, this, command);
+    scope->addAction(action);
 }
 
 void Tfedit::CreateControls() {
@@ -124,7 +166,7 @@ void Tfedit::CreateControls() {
                          {"Password", "password", 100, false},
                          {"Service", "service", 100, true},
                          {"Date", "date", 74, false},
-                         {"Days", "days", 0, false}});
+                         {"Days", "days", 0, false, FieldChars::Digits}});
     TzGrid1->SetEditing(true);
     TzGrid1->SetDataSource(&table_);
     TzGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -168,10 +210,16 @@ void Tfedit::Timer1Timer() {
 }
 
 void Tfedit::agrega() {
+    AddAccount(mapToGlobal(QPoint(badd->x(), badd->y() + badd->height())));
+}
+
+void Tfedit::AddAccount(std::optional<QPoint> menuAt) {
     if (!actualizagrilla()) return;
     table_.ClearRecord();
     table_.Append();
-    PopupMenu1->exec(mapToGlobal(QPoint(badd->x(), badd->y() + badd->height())));
+    PopupMenu1->exec(
+        menuAt ? *menuAt
+               : TzGrid1->viewport()->mapToGlobal(TzGrid1->CurrentCellRect().bottomLeft()));
 }
 
 void Tfedit::servicioHandler(const std::string& service) {

@@ -39,6 +39,14 @@ TServiceHosts InstalledScripts(const std::vector<std::string>& serviceFiles) {
     return hosts;
 }
 
+// The current account as the person knows it: its user name at its service.
+std::string AccountName(TTzDbf& table) {
+    const std::string user = TrimControl(table.GetCField("username"));
+    const std::string service = TrimControl(table.GetCField("service"));
+    if (service.empty()) return user.empty() ? "this account" : user;
+    return (user.empty() ? "the account" : user) + " at " + service;
+}
+
 }  // namespace
 
 void Tfedit::CreateGridMenu() {
@@ -60,7 +68,7 @@ void Tfedit::generate() {
     if (!actualizagrilla()) return;
     if (!table_.OnRecord()) return;
     if (!TrimControl(table_.GetCField("password")).empty() &&
-        MessageBox({"Replace the password of this account with a new one?",
+        MessageBox({"Replace the password of " + AccountName(table_) + " with a new one?",
                     {},
                     MsgIcon::Question,
                     MsgButtons::YesNo,

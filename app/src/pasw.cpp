@@ -16,7 +16,8 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("PasswordDlg");
     setWindowTitle("Keyfarer Password");
     MakeFixedDialog(this, 236, 151, false);
-    setStyleSheet("QLabel { color: black; }");
+    // "*" for every character typed, whatever the style's own mark.
+    setStyleSheet("QLabel { color: black; } QLineEdit { lineedit-password-character: 42; }");
 
     Label1 = new QLabel("Enter password:", this);
     Label1->move(8, 9);

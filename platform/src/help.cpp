@@ -7,17 +7,23 @@
 #include <QHelpEvent>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 
+#include "beside_place.h"
 #include "kf/windows1252.h"
 
 namespace kf {
 namespace {
 
 constexpr const char* kContextProperty = "kfHelpContext";
+// Between help and the window it explains; room for the frame the window manager adds.
+constexpr int kSpacing = 8;
+constexpr int kFrame = 32;
 
 std::string& FileNameStore() {
     static std::string name;
@@ -42,7 +48,10 @@ class HelpWindow : public QDialog {
         context_ = topic.context;
         setWindowTitle(FromWindows1252(topic.title));
         browser_->setHtml(FromWindows1252(topic.html));
-        Follow(QApplication::activeModalWidget());
+        const bool placed = isVisible();
+        Follow(ExplainedWindow());
+        // Beside the window it explains, so that both can be read.
+        if (!placed) PlaceBeside(parentWidget());
         show();
         raise();
         activateWindow();
@@ -50,29 +59,48 @@ class HelpWindow : public QDialog {
     const std::string& Context() const { return context_; }
 
   protected:
-    // When the modal window it belongs to closes, help stays open for the window below; a
-    // window minimised by the desktop is hidden too, but stays modal.
+    // When the window it explains closes, help stays open for the window below; a window
+    // minimised by the desktop is hidden too, but stays modal.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Hide && !event->spontaneous() && watched == parentWidget()) {
             const bool shown = isVisible();
-            Follow(QApplication::activeModalWidget());
+            QWidget* below = parentWidget()->parentWidget();
+            Follow(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                   : below                           ? below->window()
+                                                     : nullptr);
             if (shown) show();
         }
         return false;
     }
 
   private:
-    // A modal window blocks every window but its own: help opened from one becomes its
-    // window, so that it can be read, scrolled and raised while the modal window stays open.
-    void Follow(QWidget* modal) {
-        if (modal == this || modal == parentWidget()) return;
+    // The window help is asked from: the modal one, which blocks every other, else the active
+    // one; asked from help itself, the one it explains already.
+    QWidget* ExplainedWindow() const {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window) window = QApplication::activeWindow();
+        return window == this ? parentWidget() : window;
+    }
+
+    // Help belongs to the window it explains: the desktop keeps it above that window, and a
+    // modal window lets it be read, scrolled and raised while it stays open.
+    void Follow(QWidget* window) {
+        if (window == this || window == parentWidget()) return;
         if (parentWidget()) parentWidget()->removeEventFilter(this);
         // A help window already on the screen keeps its place.
         const QRect place = geometry();
         const bool placed = isVisible();
-        setParent(modal, windowFlags());
+        setParent(window, windowFlags());
         if (placed) setGeometry(place);
-        if (modal) modal->installEventFilter(this);
+        if (windowHandle())
+            windowHandle()->setTransientParent(window ? window->windowHandle() : nullptr);
+        if (window) window->installEventFilter(this);
+    }
+
+    void PlaceBeside(const QWidget* window) {
+        if (!window || !window->screen()) return;
+        move(BesidePlace(window->frameGeometry(), size() + QSize(kFrame, kFrame),
+                         window->screen()->availableGeometry(), kSpacing));
     }
 
     QTextBrowser* browser_;

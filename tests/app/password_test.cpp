@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "app_fixture.h"
 #include "kf/pasw.h"
@@ -44,6 +45,15 @@ TEST_F(PasswordTest, Autorizacion) {
     EXPECT_EQ(form_->State.AcceptedPassword, "Secret");
     EXPECT_TRUE(form_->autorizacion()) << "asked once per run";
     EXPECT_EQ(asked, 4);
+}
+
+// Each character typed shows as "*", whatever mark the desktop's style would show.
+TEST_F(PasswordTest, TypedCharactersShowAsStars) {
+    TPasswordDlg dialog;
+    dialog.show();
+    QTest::keyClicks(dialog.Password, "s3cr");
+    EXPECT_EQ(dialog.Password->text(), "s3cr");
+    EXPECT_EQ(dialog.Password->displayText(), "****");
 }
 
 // What is typed is compared as typed: characters the table cannot hold are not first turned

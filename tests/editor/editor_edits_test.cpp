@@ -275,7 +275,8 @@ TEST_F(EditorEditsTest, NothingTypedIsStoredOtherThanItWasTyped) {
     TypeInGrid("13452026");
     e.close();
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_.back().text, "'13/45/2026' is not a valid date");
+    EXPECT_EQ(boxes_.back().text,
+              "'13/45/2026' is not a valid date. Type the date as MM/DD/YYYY, or leave it empty.");
     EXPECT_TRUE(e.isVisible()) << "the editor stays open with the cell";
     ASSERT_NE(CellEditor(), nullptr);
     QTest::keyClick(CellEditor(), Qt::Key_Escape);
@@ -296,13 +297,14 @@ TEST_F(EditorEditsTest, PastedTextLongerThanItsFieldIsRefusedNotCut) {
         const char* name;
         int column;  // of the grid, or -1 for the Notes box
         int width;
+        char fill;  // what the field may hold
         std::function<std::string(const Account&)> field;
     };
     const Case cases[] = {
-        {"user name", 0, 30, [](const Account& a) { return a.username; }},
-        {"password", 1, 20, [](const Account& a) { return a.password; }},
-        {"days", 4, 3, [](const Account& a) { return a.days; }},
-        {"notes", -1, 200, [](const Account& a) { return a.notes; }},
+        {"user name", 0, 30, 'w', [](const Account& a) { return a.username; }},
+        {"password", 1, 20, 'w', [](const Account& a) { return a.password; }},
+        {"days", 4, 3, '9', [](const Account& a) { return a.days; }},
+        {"notes", -1, 200, 'w', [](const Account& a) { return a.notes; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,8 +325,8 @@ TEST_F(EditorEditsTest, PastedTextLongerThanItsFieldIsRefusedNotCut) {
             QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
             return box->text().toStdString();
         };
-        const QString full(c.width, QChar('w'));
-        EXPECT_EQ(paste(full + "+"), c.field(kJoe)) << "nothing of it is taken";
+        const QString full(c.width, QChar(c.fill));
+        EXPECT_EQ(paste(full + "0"), c.field(kJoe)) << "nothing of it is taken";
         QCoreApplication::processEvents();
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text, "The text has " + std::to_string(c.width + 1) +

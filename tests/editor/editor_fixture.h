@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -131,8 +132,10 @@ class EditorFixture : public AppFixture {
         menuItems_.clear();
         menuTimer_.disconnect();
         QObject::connect(&menuTimer_, &QTimer::timeout, [this, text] {
+            // Answered once the window system has made it the focus window, which it does after
+            // showing it: the activation would otherwise come after the menu closed.
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
+            if (!menu || QGuiApplication::focusWindow() != menu->windowHandle()) return;
             menuTimer_.stop();
             menuAt_ = menu->pos();
             QAction* chosen = nullptr;

@@ -80,7 +80,7 @@ TEST_F(EditorListsTest, CtrlGPutsANewPasswordIntoTheSelectedAccount) {
         QTest::keyClick(&Grid(), Qt::Key_G, Qt::ControlModifier);
     }
     ASSERT_EQ(boxes_.size(), 2u);
-    EXPECT_EQ(boxes_[0].text, "Replace the password of this account with a new one?");
+    EXPECT_EQ(boxes_[0].text, "Replace the password of bob at yahoo with a new one?");
     EXPECT_EQ(boxes_[0].buttons, MsgButtons::YesNo);
     EXPECT_TRUE(boxes_[0].defaultNo);
 

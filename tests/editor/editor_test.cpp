@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <cstdlib>
 #include <filesystem>
 
 #include "editor_fixture.h"
@@ -29,14 +30,14 @@ TEST_F(EditorTest, ControlsAtTheirPlaces) {
         int help;
     };
     const Case cases[] = {
-        {e.bfirst, {8, 6, 23, 22}, "Go to first record", 0},
-        {e.blast, {32, 6, 23, 22}, "Go to last record", 0},
-        {e.badd, {56, 6, 23, 22}, "Add record", 0},
-        {e.bcancel, {80, 6, 23, 22}, "Undo", 0},
-        {e.berase, {104, 6, 23, 22}, "Delete/Undelete record", 0},
-        {e.bpack, {128, 6, 23, 22}, "Remove permanently erased records", 0},
-        {e.bedit, {152, 6, 23, 22}, "Edit script", 0},
-        {e.bhelp, {208, 6, 23, 22}, "Open Help window", 0},
+        {e.bfirst, {8, 6, 23, 22}, "Go to first record (Ctrl+Home)", 0},
+        {e.blast, {32, 6, 23, 22}, "Go to last record (Ctrl+End)", 0},
+        {e.badd, {56, 6, 23, 22}, "Add record (Ins or Ctrl+N)", 0},
+        {e.bcancel, {80, 6, 23, 22}, "Undo (Ctrl+Z)", 0},
+        {e.berase, {104, 6, 23, 22}, "Delete/Undelete record (Del)", 0},
+        {e.bpack, {128, 6, 23, 22}, "Remove permanently erased records (Ctrl+Shift+Del)", 0},
+        {e.bedit, {152, 6, 23, 22}, "Edit script (Ctrl+E)", 0},
+        {e.bhelp, {208, 6, 23, 22}, "Open Help window (F1)", 0},
         {e.pass, {330, 7, 104, 21}, "", 12},
         {e.Setb, {442, 8, 40, 21}, "Replace previous password with current one", 12},
         {e.TzEdit1, {42, 34, 439, 21}, "", 11},
@@ -235,6 +236,35 @@ TEST_F(EditorTest, EditScriptOpensTheScriptInTheTextEditor) {
             ASSERT_EQ(started_.size(), 1u);
             EXPECT_EQ(started_[0], "kfnotepad --new-window \"" + program_.file("demo.sub") + "\"");
         }
+    }
+}
+
+// When no text editor can be started, the person is told, and how to name one.
+TEST_F(EditorTest, EditScriptWithoutATextEditorSaysSo) {
+    Tfedit& e = Open({kJoe});
+    SetStartProgramHandler(nullptr);
+    const std::string path = std::getenv("PATH");
+    TempDir nothing;
+    struct Case {
+        const char* visual;  // nullptr: none, and no desktop tools on the path
+    };
+    for (const Case c : {Case{"kf-no-such-editor --new-window"}, Case{nullptr}}) {
+        SCOPED_TRACE(c.visual ? c.visual : "no VISUAL");
+        boxes_.clear();
+        if (c.visual) {
+            setenv("VISUAL", c.visual, 1);
+        } else {
+            unsetenv("VISUAL");
+            setenv("PATH", nothing.path().c_str(), 1);
+        }
+        e.bedit->click();
+        setenv("PATH", path.c_str(), 1);
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0].text,
+                  "No text editor could be started to open \"demo.sub\". Set the environment "
+                  "variable VISUAL to the command of your text editor, or choose a default "
+                  "application for plain text in the desktop's settings.");
+        EXPECT_EQ(boxes_[0].icon, MsgIcon::Error);
     }
 }
 

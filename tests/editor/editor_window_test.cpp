@@ -164,6 +164,8 @@ TEST_F(EditorWindowTest, HelpFromTheModalEditorComesToTheFrontAndTakesInput) {
         help = QApplication::activeWindow();
         ASSERT_TRUE(help);
         EXPECT_TRUE(help->isVisible());
+        // The desktop keeps it above the editor it explains.
+        EXPECT_EQ(help->windowHandle()->transientParent(), e.windowHandle());
         auto* browser = help->findChild<QTextBrowser*>();
         ASSERT_NE(browser, nullptr);
         QScrollBar* bar = browser->verticalScrollBar();

@@ -1,11 +1,15 @@
 #include <QApplication>
+#include <QDialog>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWidget>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include "beside_place.h"
 #include "kf/help.h"
 #include "temp_dir.h"
 
@@ -64,6 +68,68 @@ TEST_F(HelpTest, F1AndHelpButtonShowTheControlsTopic) {
     QHelpEvent whatsThis(QEvent::WhatsThis, QPoint(1, 1), connect->mapToGlobal(QPoint(1, 1)));
     QApplication::sendEvent(connect, &whatsThis);
     EXPECT_EQ(HelpFile::ShownContext(), "4");
+}
+
+// The help window, once shown.
+QWidget* HelpWindow() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->findChild<QTextBrowser*>()) return window;
+    return nullptr;
+}
+
+// Help belongs to the window it is asked from, which the desktop keeps it above: the active
+// window, or the modal one, which lets it take input while it is open. When that one closes,
+// help stays, in its place, with the window below.
+TEST_F(HelpTest, HelpBelongsToTheWindowItExplains) {
+    QWidget window;
+    InstallContextHelp(&window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F1);
+    QWidget* help = HelpWindow();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->parentWidget(), &window);
+    EXPECT_EQ(help->windowHandle()->transientParent(), window.windowHandle());
+
+    QDialog modal(&window);
+    modal.setModal(true);
+    InstallContextHelp(&modal);
+    modal.show();
+    QApplication::setActiveWindow(&modal);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&modal));
+    const QRect place = help->geometry();
+    QTest::keyClick(&modal, Qt::Key_F1);
+    ASSERT_EQ(HelpWindow(), help);
+    EXPECT_EQ(help->parentWidget(), &modal);
+    EXPECT_EQ(help->windowHandle()->transientParent(), modal.windowHandle());
+    EXPECT_EQ(help->geometry(), place);
+
+    modal.hide();
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_EQ(help->parentWidget(), &window);
+    EXPECT_EQ(help->windowHandle()->transientParent(), window.windowHandle());
+    EXPECT_EQ(help->geometry(), place);
+}
+
+TEST(HelpPlaceTest, BesideTheWindowAsTheScreenAllows) {
+    const QSize help(512, 392);
+    const QRect wide(0, 0, 1920, 1080);
+    struct Case {
+        const char* where;
+        QRect screen, window;
+        QPoint place;
+    };
+    const Case cases[] = {
+        {"right", wide, {600, 300, 341, 264}, {949, 300}},
+        {"left", wide, {1400, 300, 341, 264}, {880, 300}},
+        {"right, from the top", wide, {0, 0, 1000, 900}, {1008, 0}},
+        {"against the left edge, raised", wide, {300, 800, 1400, 264}, {0, 688}},
+        {"against the right edge", {0, 0, 800, 600}, {156, 156, 488, 288}, {288, 156}},
+        {"on a second screen", {1920, 0, 1920, 1080}, {2000, 100, 341, 264}, {2349, 100}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BesidePlace(c.window, help, c.screen, 8), c.place) << c.where;
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // kfscreenshots FOLDER: draws the main window with a few accounts (one due for a visit, so
-// painted yellow) and its grid's right-click menu, the password dialog, the account editor
-// with a deleted account, with its service menu open and with the summary of an import, and
-// the welcome panel of a first start, as PNG files. On Qt's offscreen platform unless
+// painted yellow, and selected) and its grid's right-click menu, the password dialog, the
+// account editor with a deleted account, with its service menu open, with the tooltip of a
+// password too long for its column and with the summary of an import, and the welcome panel
+// of a first start, as PNG files. On Qt's offscreen platform unless
 // QT_QPA_PLATFORM says otherwise; on an X server with a window manager the pictures show the
 // windows' frames.
 #include <unistd.h>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -39,6 +41,7 @@ namespace fs = std::filesystem;
 
 struct Account {
     const char* user;
+    const char* password;
     const char* service;
     int daysAgo;
     const char* days;
@@ -49,11 +52,12 @@ struct Account {
 void MakeAccounts(const fs::path& dir) {
     using namespace std::chrono;
     const Account accounts[] = {
-        {"demo", "demo", 2, "", "The demo service on this computer"},
-        {"jane.doe", "github", 10, "", "Work account"},
-        {"jane_doe77", "hotmail", 50, "60", "Closes after 60 days without a visit"},
-        {"janedoe", "yahoo", 5, "120", "Old mail box"},
-        {"jdoe1999", "hotmail", 400, "60", "Closed long ago", true},
+        {"demo", "secret", "demo", 2, "", "The demo service on this computer"},
+        {"jane.doe", "secret", "github", 10, "", "Work account"},
+        {"jane_doe77", "q7}Rz#m2Kx!v9T@p4Lw&", "hotmail", 50, "60",
+         "Closes after 60 days without a visit"},
+        {"janedoe", "secret", "yahoo", 5, "120", "Old mail box"},
+        {"jdoe1999", "secret", "hotmail", 400, "60", "Closed long ago", true},
     };
     kf::Tdmod maker;
     kf::TTzDbf& t = maker.misdatos;
@@ -63,7 +67,7 @@ void MakeAccounts(const fs::path& dir) {
     for (const auto& a : accounts) {
         t.ClearRecord();
         t.SetCField("username", a.user);
-        t.SetCField("password", "secret");
+        t.SetCField("password", a.password);
         t.SetCField("service", a.service);
         const kf::Date when{sys_days(kf::DateLib::Today()) - days(a.daysAgo)};
         t.SetDField("date", kf::DateLib::Format(when));
@@ -102,6 +106,37 @@ bool SaveEditor(kf::TForm1& form, const fs::path& folder) {
     }
     editor.PopupMenu1->hide();
     return Save(picture, folder / "service-menu.png") && ok;
+}
+
+// The editor with the tooltip that shows a generated password whole, which its column cuts.
+// The tooltip goes once the editor is raised for its picture: it is drawn over it.
+bool SaveCellTooltip(kf::TForm1& form, const fs::path& file) {
+    kf::Tfedit editor(form, form.State, form.dmod.misdatos);
+    editor.show();
+    kf::TTzGrid& grid = *editor.TzGrid1;
+    grid.SelectRow(2);
+    const QPoint at = grid.CellRect(2, 1).center();
+    QHelpEvent hover(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &hover);
+    QWidget* tip = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+    if (!tip) {
+        std::printf("no tooltip for %s\n", file.c_str());
+        return false;
+    }
+    const QPixmap tipPicture = tip->grab();
+    const QRect tipPlace = tip->geometry();
+    const QImage editorPicture = kf::WindowPicture(editor);
+    const QRect editorPlace = editor.frameGeometry();
+    const QRect area = editorPlace | tipPlace;
+    QImage picture(area.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.drawImage(editorPlace.topLeft() - area.topLeft(), editorPicture);
+    painter.drawPixmap(tipPlace.topLeft() - area.topLeft(), tipPicture);
+    painter.end();
+    return Save(picture, file);
 }
 
 // The first start: no accounts yet, so the welcome panel stands in for the list.
@@ -153,13 +188,16 @@ int main(int argc, char** argv) {
         kf::TForm1 form(dmod);
         if (form.FormCreate()) {
             form.show();
-            form.TzGrid1->SelectRow(1);
+            // The account due for a visit, selected: both show.
+            form.TzGrid1->SelectRow(2);
+            form.TzGrid1->setFocus();
             ok = Save(form, pictures / "main-window.png");
             kf::TPasswordDlg dialog(&form);
             dialog.show();
             ok = Save(dialog, pictures / "password-dialog.png") && ok;
             dialog.hide();
             ok = SaveEditor(form, pictures) && ok;
+            ok = SaveCellTooltip(form, pictures / "cell-tooltip.png") && ok;
             ok = SaveGridMenu(form, pictures / "main-menu.png") && ok;
             ok = SaveImportSummary(form, dir, pictures / "import-summary.png") && ok;
         }

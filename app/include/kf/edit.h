@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeySequence>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +81,14 @@ class Tfedit : public QDialog {
   private:
     void CreateToolbar();
     void CreateControls();
-    TToolbarButton97* MakeButton(int left, const char* hint, const char* glyph,
-                                 bool disabledPicture = false);
+    void CreateKeys();
+    TToolbarButton97* MakeButton(int left, const char* hint, const QList<QKeySequence>& keys,
+                                 const char* glyph, bool disabledPicture = false);
+    void AddKeys(QWidget* scope, const QList<QKeySequence>& keys,
+                 const std::function<void()>& command);
+    // A blank account at the end of the table, and the service menu for it: at this screen
+    // point, or below the account's current cell.
+    void AddAccount(std::optional<QPoint> menuAt);
     void EditScript();
     void CreateGridMenu();
     // The accounts of the table that are not deleted, in the table's text.
