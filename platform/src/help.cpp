@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QPointer>
 #include <QRegularExpression>
@@ -43,6 +44,8 @@ class HelpWindow : public QDialog {
             HelpFile::ShowTopic(url.fragment().toStdString());
         });
         layout->addWidget(browser_);
+        QObject::connect(qApp, &QGuiApplication::applicationStateChanged, this,
+                         [this](Qt::ApplicationState state) { KeepAbove(state); });
     }
     void Show(const HelpTopic& topic) {
         context_ = topic.context;
@@ -53,6 +56,7 @@ class HelpWindow : public QDialog {
         // Beside the window it explains, so that both can be read.
         if (!placed) PlaceBeside(parentWidget());
         show();
+        KeepAbove(QGuiApplication::applicationState());
         raise();
         activateWindow();
     }
@@ -65,15 +69,26 @@ class HelpWindow : public QDialog {
         if (event->type() == QEvent::Hide && !event->spontaneous() && watched == parentWidget()) {
             const bool shown = isVisible();
             QWidget* below = parentWidget()->parentWidget();
-            Follow(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                   : below                           ? below->window()
-                                                     : nullptr);
-            if (shown) show();
+            if (below) below = below->window();
+            if (QApplication::activeModalWidget()) below = QApplication::activeModalWidget();
+            Follow(below);
+            if (shown) {
+                show();
+                KeepAbove(QGuiApplication::applicationState());
+            }
         }
         return false;
     }
 
   private:
+    // Window managers may raise a modal window over its own transients when it is clicked:
+    // help stays above the program's windows while the program is in use, and lets other
+    // programs' windows cover it when it is not.
+    void KeepAbove(Qt::ApplicationState state) {
+        if (windowHandle())
+            windowHandle()->setFlag(Qt::WindowStaysOnTopHint, state == Qt::ApplicationActive);
+    }
+
     // The window help is asked from: the modal one, which blocks every other, else the active
     // one; asked from help itself, the one it explains already.
     QWidget* ExplainedWindow() const {

@@ -73,7 +73,9 @@ TEST_F(HelpTest, F1AndHelpButtonShowTheControlsTopic) {
 // The help window, once shown.
 QWidget* HelpWindow() {
     for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window->findChild<QTextBrowser*>()) return window;
+        if (window->isVisible() &&
+            window->findChild<QTextBrowser*>(QString(), Qt::FindDirectChildrenOnly))
+            return window;
     return nullptr;
 }
 
@@ -91,6 +93,9 @@ TEST_F(HelpTest, HelpBelongsToTheWindowItExplains) {
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->parentWidget(), &window);
     EXPECT_EQ(help->windowHandle()->transientParent(), window.windowHandle());
+    // Some window managers raise a modal window over its transients: help is kept above
+    // while the program is in use.
+    EXPECT_TRUE(help->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
 
     QDialog modal(&window);
     modal.setModal(true);
@@ -107,6 +112,7 @@ TEST_F(HelpTest, HelpBelongsToTheWindowItExplains) {
 
     modal.hide();
     EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->windowHandle()->flags() & Qt::WindowStaysOnTopHint);
     EXPECT_EQ(help->parentWidget(), &window);
     EXPECT_EQ(help->windowHandle()->transientParent(), window.windowHandle());
     EXPECT_EQ(help->geometry(), place);
