@@ -4,7 +4,6 @@
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPolygon>
 #include <QScopedValueRollback>
@@ -13,9 +12,8 @@
 #include <QToolTip>
 #include <algorithm>
 
-#include "kf/dates.h"
-#include "kf/message_box.h"
-#include "kf/storable_text.h"
+#include "cell_editor.h"
+#include "grid_keys.h"
 #include "kf/windows1252.h"
 
 namespace kf {
@@ -24,87 +22,6 @@ namespace {
 constexpr int kLine = 1;
 const QColor kLineColour(192, 192, 192);
 const QColor kDeletedText(128, 128, 128);
-
-// The cell editor hands row moves and Escape back to the grid.
-class CellEditor : public QLineEdit {
-  public:
-    CellEditor(QWidget* parent, TTzGrid* grid) : QLineEdit(parent), grid_(grid) {}
-
-  protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        switch (event->key()) {
-            case Qt::Key_Up:
-            case Qt::Key_Down:
-            case Qt::Key_PageUp:
-            case Qt::Key_PageDown:
-            case Qt::Key_Tab:
-            case Qt::Key_Backtab:
-            case Qt::Key_Escape:
-            case Qt::Key_Return:
-            case Qt::Key_Enter:
-                QApplication::sendEvent(grid_, event);
-                return;
-            default:
-                QLineEdit::keyPressEvent(event);
-        }
-    }
-
-    // Tab and Backtab move between the grid's columns, not out of the cell.
-    bool focusNextPrevChild(bool) override { return false; }
-
-    // Undo is the window's, which takes back the row's edit and this cell's with it.
-    bool event(QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride &&
-            static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo))
-            return false;
-        return QLineEdit::event(event);
-    }
-
-  private:
-    TTzGrid* grid_;
-};
-
-bool HasDigit(const std::string& text) {
-    return std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// An empty date or a real calendar date; anything else is refused with a message that says
-// how to write one.
-bool AcceptableDate(const std::string& text) {
-    if (!HasDigit(text) || DateLib::IsValid(text)) return true;
-    const std::string form = DateLib::Century() ? "MM/DD/YYYY" : "MM/DD/YY";
-    MessageBox(
-        "'" + text + "' is not a valid date. Type the date as " + form + ", or leave it empty.",
-        MsgIcon::Error);
-    return false;
-}
-
-// Whether a key moves or acts in a grid or its window, and so ends a lookup.
-bool IsActionKey(int key) {
-    switch (key) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Escape:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_F2:
-        case Qt::Key_F10:
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-        case Qt::Key_Insert:
-            return true;
-        default:
-            return false;
-    }
-}
 
 // The cell that takes the keys, framed so that it shows also over what a drawing hook painted.
 void FrameKeyCell(QPainter& painter, const QRect& cell, const QColor& colour) {
@@ -166,29 +83,22 @@ void TTzGrid::FieldsChanged() {
 void TTzGrid::EnsureRows() {
     if (!rowsDirty_) return;
     rowsDirty_ = false;
-    rows_.clear();
-    order_.clear();
-    if (table_ && table_->Active()) {
-        const bool hide = hideDeleted_ || table_->HideDeletedRecs();
-        for (const TTzOrderedRecord& record : table_->RecordsInOrder()) {
-            order_.push_back(record.recNo);
-            if (!(hide && record.deleted)) rows_.push_back(record.recNo);
-        }
-    }
+    rows_ = table_ && table_->Active()
+                ? TGridRows(table_->RecordsInOrder(), hideDeleted_ || table_->HideDeletedRecs())
+                : TGridRows();
     UpdateScrollBar();
     MakeRowVisible(SelectedRow());
 }
 
 int TTzGrid::RowCount() {
     EnsureRows();
-    return static_cast<int>(rows_.size());
+    return rows_.Count();
 }
 
 int TTzGrid::SelectedRow() {
     EnsureRows();
     if (!table_ || !table_->Active()) return -1;
-    auto it = std::find(rows_.begin(), rows_.end(), table_->RecNo());
-    return it == rows_.end() ? -1 : static_cast<int>(it - rows_.begin());
+    return rows_.RowOf(table_->RecNo());
 }
 
 void TTzGrid::SelectColumn(int column) {
@@ -199,11 +109,10 @@ void TTzGrid::SelectColumn(int column) {
 
 void TTzGrid::SelectRow(int row) {
     if (!PostEdit()) return;
-    EnsureRows();
-    if (rows_.empty()) return;
-    row = std::clamp(row, 0, static_cast<int>(rows_.size()) - 1);
+    if (RowCount() == 0) return;
+    row = rows_.Clamp(row);
     moving_ = true;
-    table_->Go(rows_[row]);
+    table_->Go(rows_.RecordOf(row));
     moving_ = false;
     MakeRowVisible(row);
     viewport()->update();
@@ -211,16 +120,7 @@ void TTzGrid::SelectRow(int row) {
 
 void TTzGrid::SelectShownRow() {
     if (RowCount() == 0 || SelectedRow() >= 0) return;
-    auto next = std::find(order_.begin(), order_.end(), table_->RecNo());
-    int row = RowCount() - 1;
-    for (; next != order_.end(); ++next) {
-        auto shown = std::find(rows_.begin(), rows_.end(), *next);
-        if (shown != rows_.end()) {
-            row = static_cast<int>(shown - rows_.begin());
-            break;
-        }
-    }
-    SelectRow(row);
+    SelectRow(rows_.RowNear(table_->RecNo()));
 }
 
 int TTzGrid::VisibleRows() const {
@@ -240,8 +140,7 @@ void TTzGrid::FitFillColumn() {
 
 void TTzGrid::UpdateScrollBar() {
     FitFillColumn();
-    const int rows = static_cast<int>(rows_.size());
-    verticalScrollBar()->setRange(0, std::max(0, rows - VisibleRows()));
+    verticalScrollBar()->setRange(0, std::max(0, rows_.Count() - VisibleRows()));
     verticalScrollBar()->setPageStep(VisibleRows());
     int width = kIndicatorWidth + kLine;
     for (const auto& c : columns_) width += c.width + kLine;
@@ -288,7 +187,7 @@ QString TTzGrid::DisplayText(const TColumn& column) {
     std::string text;
     if (field->type == 'D') {
         text = table_->GetDField(column.field);
-        if (!HasDigit(text)) text.clear();
+        if (IsEmptyDate(text)) text.clear();
     } else {
         text = table_->GetCField(column.field);
     }
@@ -304,18 +203,18 @@ void TTzGrid::paintEvent(QPaintEvent*) {
     if (!table_ || !table_->Active()) return;
     const std::int64_t currentRecord = table_->RecNo();
     // An empty grid with the focus shows where typing would go.
-    if (rows_.empty() && hasFocus() && !columns_.empty())
+    if (rows_.Count() == 0 && hasFocus() && !columns_.empty())
         FrameKeyCell(painter, CurrentCellRect(), palette().highlight().color());
     const int first = verticalScrollBar()->value();
-    const int last = std::min(static_cast<int>(rows_.size()), first + VisibleRows() + 1);
+    const int last = std::min(rows_.Count(), first + VisibleRows() + 1);
     for (int row = first; row < last; ++row) {
         const int y = CellRect(row, 0).top();
-        if (rows_[row] == currentRecord) {
+        if (rows_.RecordOf(row) == currentRecord) {
             PaintRow(painter, row, y, true);
             continue;
         }
         TTzRecordView view(*table_);
-        if (view.Load(rows_[row])) PaintRow(painter, row, y, false);
+        if (view.Load(rows_.RecordOf(row))) PaintRow(painter, row, y, false);
     }
 }
 
@@ -395,82 +294,92 @@ void TTzGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     emit doubleClicked();
 }
 
+GridMode TTzGrid::Mode() const {
+    if (editor_) return GridMode::Cell;
+    return editing_ ? GridMode::Edit : GridMode::Browse;
+}
+
 void TTzGrid::keyPressEvent(QKeyEvent* event) {
-    // A read-only grid finds a row by what is typed, as a list does: the first row with a
-    // cell that begins with the letters typed since a key that moved or acted. A key that
-    // types nothing and does nothing (Shift, a dead key) leaves what was typed.
-    if (!editing_ && IsLookupKey(*event)) return FindTyped(event->text());
-    if (IsActionKey(event->key())) typed_.clear();
+    const GridAction action = GridKeyAction(*event, Mode());
+    if (action != GridAction::None && action != GridAction::Lookup) typed_.clear();
+    if (!Do(action, *event)) event->ignore();
+}
+
+bool TTzGrid::Do(GridAction action, QKeyEvent& event) {
     const int row = std::max(0, SelectedRow());
-    switch (event->key()) {
-        case Qt::Key_Up:
-            return SelectRow(row - 1);
-        case Qt::Key_Down:
-            return SelectRow(row + 1);
-        case Qt::Key_PageUp:
-            return SelectRow(row - VisibleRows());
-        case Qt::Key_PageDown:
-            return SelectRow(row + VisibleRows());
-        case Qt::Key_Home:
-            return SelectRow(0);
-        case Qt::Key_End:
-            return SelectRow(RowCount() - 1);
-        case Qt::Key_Escape:
-            if (editor_) return CancelEdit();
+    const bool tab = event.key() == Qt::Key_Tab || event.key() == Qt::Key_Backtab;
+    switch (action) {
+        case GridAction::None:
+        case GridAction::Window:
+            return false;
+        case GridAction::PrevRow:
+            SelectRow(row - 1);
             break;
-        case Qt::Key_Left:
-        case Qt::Key_Right:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab: {
-            const bool back = event->key() == Qt::Key_Left || event->key() == Qt::Key_Backtab;
-            // Ctrl+Tab leaves a grid whose Tab moves between columns.
-            // So does Tab on a grid without rows, which has no cells to move between.
-            const bool tab = event->key() != Qt::Key_Left && event->key() != Qt::Key_Right;
-            if (tab && (event->modifiers() & Qt::ControlModifier || RowCount() == 0)) {
-                if (PostEdit()) QAbstractScrollArea::focusNextPrevChild(!back);
-                return;
-            }
-            if (!PostEdit()) return;
-            const int step = back ? -1 : 1;
-            editColumn_ = std::clamp(editColumn_ + step, 0, static_cast<int>(columns_.size()) - 1);
-            viewport()->update();
-            return;
-        }
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_F2:
-            if (editor_) {
-                PostEdit();
-                return;
-            }
-            if (editing_ && RowCount() > 0 && !columns_[editColumn_].readOnly)
-                return BeginEdit(editColumn_, {}, false);
+        case GridAction::NextRow:
+            SelectRow(row + 1);
             break;
-        case Qt::Key_F10:
-            if (event->modifiers() == Qt::ShiftModifier) return ShowCellMenu();
+        case GridAction::PrevPage:
+            SelectRow(row - VisibleRows());
             break;
-        default:
-            // While a cell is open a key belongs to it, also one it refused (which comes back
-            // here): it never starts another edit.
-            if (editor_) {
-                if (!forwardingKey_) {
-                    const QScopedValueRollback forwarding(forwardingKey_, true);
-                    editor_->setFocus();
-                    QApplication::sendEvent(editor_, event);
-                }
-                return;
+        case GridAction::NextPage:
+            SelectRow(row + VisibleRows());
+            break;
+        case GridAction::FirstRow:
+            SelectRow(0);
+            break;
+        case GridAction::LastRow:
+            SelectRow(RowCount() - 1);
+            break;
+        case GridAction::PrevColumn:
+        case GridAction::NextColumn:
+            // Without rows there are no cells to move between: Tab leaves the grid.
+            if (tab && RowCount() == 0)
+                return Do(action == GridAction::NextColumn ? GridAction::NextControl
+                                                           : GridAction::PrevControl,
+                          event);
+            SelectColumn(editColumn_ + (action == GridAction::NextColumn ? 1 : -1));
+            break;
+        case GridAction::PrevControl:
+        case GridAction::NextControl:
+            if (PostEdit())
+                QAbstractScrollArea::focusNextPrevChild(action == GridAction::NextControl);
+            break;
+        case GridAction::OpenCell:
+            if (CanEdit()) BeginEdit(editColumn_, {}, false);
+            break;
+        case GridAction::PostCell:
+            PostEdit();
+            break;
+        case GridAction::CancelCell:
+            CancelEdit();
+            break;
+        case GridAction::CellMenu:
+            ShowCellMenu();
+            break;
+        case GridAction::Lookup:
+            FindTyped(event.text());
+            break;
+        case GridAction::TypeIntoCell:
+            if (CanEdit()) BeginEdit(editColumn_, event.text(), true);
+            break;
+        case GridAction::ToCell:
+            // Also a key the cell refused, which comes back here: it never starts another edit.
+            if (!forwardingKey_) {
+                const QScopedValueRollback forwarding(forwardingKey_, true);
+                editor_->setFocus();
+                QApplication::sendEvent(editor_, &event);
             }
-            if (editing_ && RowCount() > 0 && !columns_.empty() &&
-                !columns_[editColumn_].readOnly && !event->text().isEmpty() &&
-                event->text().at(0).isPrint())
-                return BeginEdit(editColumn_, event->text(), true);
+            break;
     }
-    event->ignore();
+    return true;
+}
+
+bool TTzGrid::CanEdit() {
+    return editing_ && RowCount() > 0 && !columns_.empty() && !columns_[editColumn_].readOnly;
 }
 
 bool TTzGrid::IsLookupKey(const QKeyEvent& event) {
-    const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    return plain && !event.text().isEmpty() && event.text().at(0).isPrint();
+    return TypesText(event);
 }
 
 void TTzGrid::FindTyped(const QString& text) {
@@ -484,8 +393,8 @@ void TTzGrid::FindTyped(const QString& text) {
     int found = -1;
     {
         TTzRecordView view(*table_);
-        for (int row = 0; found < 0 && row < static_cast<int>(rows_.size()); ++row) {
-            if (!view.Load(rows_[row])) continue;
+        for (int row = 0; found < 0 && row < rows_.Count(); ++row) {
+            if (!view.Load(rows_.RecordOf(row))) continue;
             for (const TColumn& column : columns_)
                 if (DisplayText(column).startsWith(typed_, Qt::CaseInsensitive)) found = row;
         }
@@ -505,50 +414,31 @@ bool TTzGrid::focusNextPrevChild(bool next) {
 void TTzGrid::BeginEdit(int column, const QString& initial, bool replace) {
     // One cell is edited at a time: an edit that cannot end yet stays the one open.
     if (SelectedRow() < 0 || !PostEdit()) return;
+    const TCellField field = CellField(columns_[column]);
     // The key that starts an edit is refused like any other typed one.
-    if (replace && !StorableText(initial, EditWidth(columns_[column]), columns_[column].chars))
-        return;
+    if (replace && !TCellEditor::TakesTyped(field, initial)) return;
     MakeRowVisible(SelectedRow());
     editColumn_ = column;
-    auto* editor = new CellEditor(viewport(), this);
-    const std::optional<TTzField> field = table_->FieldNamed(columns_[column].field);
-    // A date takes digits only; a validator would not work with the mask anyway.
-    if (field && field->type == 'D') {
-        editor->setInputMask(DateLib::Century() ? "99/99/9999" : "99/99/99");
-    } else if (field) {
-        KeepStorable(editor, EditWidth(columns_[column]), columns_[column].chars);
-    }
-    editor->setFrame(false);
-    editor->setGeometry(CellRect(SelectedRow(), column));
-    const QString text = replace ? initial : DisplayText(columns_[column]);
-    editor->setText(text);
-    // An empty date shows only its separators: typing starts at its first digit.
-    const bool emptyDate = field && field->type == 'D' && !HasDigit(text.toStdString());
-    if (replace)
-        editor->setCursorPosition(static_cast<int>(initial.size()));
-    else if (emptyDate)
-        editor->setCursorPosition(0);
-    editor->show();
-    editor->setFocus();
-    editor_ = editor;
+    editor_ = new TCellEditor(this, viewport(), field,
+                              replace ? initial : DisplayText(columns_[column]), replace);
+    editor_->setGeometry(CellRect(SelectedRow(), column));
+    editor_->show();
+    editor_->setFocus();
 }
 
 bool TTzGrid::PostEdit() {
     if (!editor_) return true;
-    const TColumn& column = columns_[editColumn_];
-    const std::optional<std::string> text =
-        StorableText(editor_->text(), EditWidth(column), column.chars);
-    if (!text || (IsDateColumn(column) && !AcceptableDate(*text))) {
+    const std::optional<std::string> text = editor_->Storable();
+    if (!text) {
         editor_->setFocus();
         return false;
     }
     editor_->deleteLater();
     editor_ = nullptr;
     setFocus();
-    if (!table_->OnRecord()) return true;
-    const std::optional<TTzField> field = table_->FieldNamed(column.field);
-    if (!field) return true;
-    if (field->type == 'D')
+    const TColumn& column = columns_[editColumn_];
+    if (!table_->OnRecord() || !table_->FieldNamed(column.field)) return true;
+    if (CellField(column).date)
         table_->SetDField(column.field, *text);
     else
         table_->SetCField(column.field, *text);
@@ -557,14 +447,11 @@ bool TTzGrid::PostEdit() {
 }
 
 // A date's digits are checked as a date; any other field holds its length.
-std::size_t TTzGrid::EditWidth(const TColumn& column) const {
+TCellField TTzGrid::CellField(const TColumn& column) const {
     const std::optional<TTzField> field = table_ ? table_->FieldNamed(column.field) : std::nullopt;
-    return field && field->type != 'D' ? static_cast<std::size_t>(field->length) : kAnyWidth;
-}
-
-bool TTzGrid::IsDateColumn(const TColumn& column) const {
-    const std::optional<TTzField> field = table_ ? table_->FieldNamed(column.field) : std::nullopt;
-    return field && field->type == 'D';
+    if (!field) return {};
+    if (field->type == 'D') return {true, kAnyWidth, FieldChars::Any};
+    return {false, static_cast<std::size_t>(field->length), column.chars};
 }
 
 void TTzGrid::CancelEdit() {
@@ -618,11 +505,11 @@ void TTzGrid::ShowCellTip(const QHelpEvent& event) {
         return QToolTip::hideText();
     const QRect cell = CellRect(row, column);
     QString text;
-    if (rows_[row] == table_->RecNo()) {
+    if (rows_.RecordOf(row) == table_->RecNo()) {
         text = DisplayText(columns_[column]);
     } else {
         TTzRecordView view(*table_);
-        if (view.Load(rows_[row])) text = DisplayText(columns_[column]);
+        if (view.Load(rows_.RecordOf(row))) text = DisplayText(columns_[column]);
     }
     // As the row is drawn: 2 pixels of margin on either side.
     if (fontMetrics().horizontalAdvance(text) <= cell.width() - 4) return QToolTip::hideText();

@@ -10,12 +10,17 @@
 
 #include "kf/dbf.h"
 #include "kf/field_text.h"
+#include "kf/grid_rows.h"
 
 class QHelpEvent;
 class QKeyEvent;
-class QLineEdit;
 
 namespace kf {
+
+class TCellEditor;
+struct TCellField;
+enum class GridMode;
+enum class GridAction;
 
 // One column of a grid: a field of the table shown under a title.
 struct TColumn {
@@ -112,9 +117,13 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     void MakeRowVisible(int row);
     void PaintTitles(QPainter& painter);
     void PaintRow(QPainter& painter, int row, int y, bool current);
+    // How the grid takes keys now, and what a key's action does in it; false when the key is
+    // not the grid's.
+    GridMode Mode() const;
+    bool Do(GridAction action, QKeyEvent& event);
+    bool CanEdit();
     void BeginEdit(int column, const QString& initial, bool replace);
-    bool IsDateColumn(const TColumn& column) const;
-    std::size_t EditWidth(const TColumn& column) const;
+    TCellField CellField(const TColumn& column) const;
     void CancelEdit();
     void FindTyped(const QString& text);
     // The context menu of the current cell, as the right button gives it for a cell.
@@ -123,9 +132,8 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
 
     TTzODbf* table_ = nullptr;
     std::vector<TColumn> columns_;
-    int fillColumn_ = -1;              // the column whose width is what the others leave
-    std::vector<std::int64_t> rows_;   // record numbers of the rows shown, in the table's order
-    std::vector<std::int64_t> order_;  // every record number in the table's order
+    int fillColumn_ = -1;  // the column whose width is what the others leave
+    TGridRows rows_;
     bool rowsDirty_ = true;
     bool moving_ = false;  // the grid itself moves the table
     bool editing_ = false;
@@ -135,7 +143,7 @@ class TTzGrid : public QAbstractScrollArea, private TDataLink {
     int rowHeight_ = 17;
     int titleHeight_ = 17;
     int editColumn_ = 0;
-    QPointer<QLineEdit> editor_;
+    QPointer<TCellEditor> editor_;
     bool forwardingKey_ = false;  // a key on its way to the open cell
 };
 
