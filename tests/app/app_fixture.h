@@ -22,6 +22,7 @@
 #include "kf/shell.h"
 #include "kf/unit1.h"
 #include "kf/unit2.h"
+#include "message_box_recorder.h"
 #include "temp_dir.h"
 
 namespace kf::test {
@@ -41,10 +42,6 @@ class AppFixture : public ::testing::Test {
         setenv("XDG_CONFIG_HOME", runtime_.file("config").c_str(), 1);
         SetProgramDirForTesting(program_.path().string());
         SetApplicationTitle("Morvale Keyfarer 1.0");
-        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return MsgResult::Ok;
-        });
         SetShellOpenHandler([this](const std::string& target) { opened_.push_back(target); });
         dbf::SetErrorHandler([](int code, const std::string& text) {
             ADD_FAILURE() << "engine error " << code << ": " << text;
@@ -56,7 +53,6 @@ class AppFixture : public ::testing::Test {
     void TearDown() override {
         form_.reset();
         dmod_.reset();
-        SetMessageBoxHandler(nullptr);
         SetShellOpenHandler(nullptr);
         SetProgramDirForTesting(std::nullopt);
         DateLib::SetTodayForTesting(std::nullopt);
@@ -161,7 +157,7 @@ class AppFixture : public ::testing::Test {
 
     TempDir program_;
     TempDir runtime_;
-    std::vector<MessageBoxRequest> boxes_;
+    MessageBoxRecorder boxes_;
     std::vector<std::string> opened_;
     std::unique_ptr<Tdmod> dmod_;
     std::unique_ptr<TForm1> form_;

@@ -153,7 +153,7 @@ TEST_F(StartupTest, EngineErrorRemovesThePageAndEndsWithItsCode) {
     const pid_t child = fork();
     if (child == 0) {
         InstallEngineHooks();
-        SetMessageBoxHandler([](const MessageBoxRequest& r) {
+        boxes_.AnswerWith([](const MessageBoxRequest& r) {
             const bool halted =
                 r.caption == "Program halted." && r.text.rfind("Field 'nosuch' not in", 0) == 0 &&
                 r.text.find("\r\nError # 220 (Invalid parameter)") != std::string::npos;

@@ -73,10 +73,7 @@ TEST_F(EditorListsTest, CtrlGPutsANewPasswordIntoTheSelectedAccount) {
     // Replacing a password asks first; No, the default, keeps it.
     Grid().SelectRow(1);
     for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
-        SetMessageBoxHandler([this, answer](const MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return answer;
-        });
+        boxes_.AnswerWith(answer);
         QTest::keyClick(&Grid(), Qt::Key_G, Qt::ControlModifier);
     }
     ASSERT_EQ(boxes_.size(), 2u);

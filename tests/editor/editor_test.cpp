@@ -140,10 +140,7 @@ TEST_F(EditorTest, NotListedOffersToMailTheMaker) {
     for (MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
         boxes_.clear();
         opened_.clear();
-        SetMessageBoxHandler([&](const MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return answer;
-        });
+        boxes_.AnswerWith(answer);
         Add("NOT LISTED");
         ASSERT_EQ(boxes_.size(), 1u);
         const std::string& text = boxes_[0].text;

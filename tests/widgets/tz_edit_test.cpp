@@ -2,8 +2,8 @@
 #include <QGuiApplication>
 #include <QTest>
 
-#include "kf/message_box.h"
 #include "kf/tz_edit.h"
+#include "message_box_recorder.h"
 #include "table_fixture.h"
 #include "typing.h"
 
@@ -52,11 +52,7 @@ TEST_F(TzEditTest, ReadOnlyBoxChangesNothing) {
 }
 
 TEST_F(TzEditTest, NotesHoldWindows1252TextAndRefuseOtherCharacters) {
-    std::vector<std::string> boxes;
-    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
-        boxes.push_back(r.text);
-        return MsgResult::Ok;
-    });
+    MessageBoxRecorder boxes;
     Open({{"a", "", "\x80\x9F"}});
     TTzEdit edit;
     edit.SetDataSource(&table_, "notes");
@@ -68,7 +64,7 @@ TEST_F(TzEditTest, NotesHoldWindows1252TextAndRefuseOtherCharacters) {
     EXPECT_EQ(edit.text(), QString::fromUtf8("\u20AC5 "));
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes.size(), 1u) << "one message for the keys typed ahead of it";
-    EXPECT_EQ(boxes[0],
+    EXPECT_EQ(boxes[0].text,
               "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
               "characters of the Windows-1252 set.");
     QTest::keyClick(&edit, Qt::Key_Return);
@@ -76,17 +72,12 @@ TEST_F(TzEditTest, NotesHoldWindows1252TextAndRefuseOtherCharacters) {
     EXPECT_EQ(table_.GetCField("notes").substr(0, 4),
               "\x80"
               "5  ");
-    SetMessageBoxHandler(nullptr);
 }
 
 // Notes hold 200 characters: a longer paste is refused whole with a message, never cut, and
 // the record keeps its note.
 TEST_F(TzEditTest, NotesLongerThanTheFieldAreRefusedNotCut) {
-    std::vector<std::string> boxes;
-    SetMessageBoxHandler([&](const MessageBoxRequest& r) {
-        boxes.push_back(r.text);
-        return MsgResult::Ok;
-    });
+    MessageBoxRecorder boxes;
     Open({{"a", "", "kept"}});
     TTzEdit edit;
     edit.SetDataSource(&table_, "notes");
@@ -99,8 +90,9 @@ TEST_F(TzEditTest, NotesLongerThanTheFieldAreRefusedNotCut) {
     EXPECT_EQ(edit.text(), "kept");
     EXPECT_EQ(table_.GetCField("notes").substr(0, 5), "kept ") << "the record image too";
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes, std::vector<std::string>{"The text has 201 characters and cannot be stored. "
-                                              "Please use at most 200 characters here."});
+    ASSERT_EQ(boxes.Texts(),
+              std::vector<std::string>{"The text has 201 characters and cannot be stored. "
+                                       "Please use at most 200 characters here."});
 
     edit.setCursorPosition(0);
     QGuiApplication::clipboard()->setText(full.left(196));
@@ -113,7 +105,6 @@ TEST_F(TzEditTest, NotesLongerThanTheFieldAreRefusedNotCut) {
     QTest::keyClick(&edit, Qt::Key_Return);
     table_.GoTop();
     EXPECT_EQ(table_.GetCField("notes"), (full.left(196) + "kept").toStdString());
-    SetMessageBoxHandler(nullptr);
 }
 
 }  // namespace

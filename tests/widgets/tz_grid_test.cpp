@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QToolTip>
 
-#include "kf/message_box.h"
 #include "kf/tz_grid.h"
+#include "message_box_recorder.h"
 #include "table_fixture.h"
 #include "typing.h"
 
@@ -18,22 +18,11 @@ namespace {
 
 class TzGridTest : public TableFixture {
   protected:
-    void SetUp() override {
-        TableFixture::SetUp();
-        SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-            boxes_.push_back(r.text);
-            return MsgResult::Ok;
-        });
-    }
-    void TearDown() override {
-        SetMessageBoxHandler(nullptr);
-        TableFixture::TearDown();
-    }
     QLineEdit* Editor() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return grid_.viewport()->findChild<QLineEdit*>();
     }
-    std::vector<std::string> boxes_;
+    MessageBoxRecorder boxes_;
     void Show(bool editing, std::vector<TColumn> columns = {{"User Name", "username", 100, false},
                                                             {"Service", "service", 80, true},
                                                             {"Date", "date", 74, false}}) {
@@ -181,7 +170,7 @@ TEST_F(TzGridTest, CellsHoldWindows1252TextAndRefuseOtherCharacters) {
     TypeText(&grid_, QString::fromUtf8("\u043A"));
     EXPECT_EQ(Editor(), nullptr);
     ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0], refusal);
+    EXPECT_EQ(boxes_[0].text, refusal);
 
     // Typed or pasted into an open cell, it is taken back.
     QTest::keyClick(&grid_, Qt::Key_F2);
@@ -193,7 +182,7 @@ TEST_F(TzGridTest, CellsHoldWindows1252TextAndRefuseOtherCharacters) {
     EXPECT_EQ(editor->text(), "ok ");
     QCoreApplication::processEvents();  // the message comes once the edit is taken back
     EXPECT_EQ(boxes_.size(), 2u) << "one message for the keys typed ahead of it";
-    EXPECT_EQ(boxes_.back(), refusal);
+    EXPECT_EQ(boxes_.back().text, refusal);
     QTest::keyClick(editor, Qt::Key_Return);
     table_.GoTop();
     EXPECT_EQ(table_.GetCField("username").substr(0, 3), "ok ");
@@ -218,7 +207,7 @@ TEST_F(TzGridTest, TextLongerThanItsFieldIsRefusedNotCut) {
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor->text(), "a") << "the paste is taken back whole";
     QCoreApplication::processEvents();
-    ASSERT_EQ(boxes_, std::vector<std::string>{refusal(32)});
+    ASSERT_EQ(boxes_.Texts(), std::vector<std::string>{refusal(32)});
 
     editor->selectAll();
     QGuiApplication::clipboard()->setText(full);
@@ -228,7 +217,7 @@ TEST_F(TzGridTest, TextLongerThanItsFieldIsRefusedNotCut) {
     EXPECT_EQ(editor->text(), full) << "keys past the limit are taken back";
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes_.size(), 2u) << "one message for the keys typed ahead of it";
-    EXPECT_EQ(boxes_.back(), refusal(31));
+    EXPECT_EQ(boxes_.back().text, refusal(31));
     QTest::keyClicks(editor, "v");
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes_.size(), 3u) << "and one for a key typed after it";
@@ -245,7 +234,7 @@ TEST_F(TzGridTest, TextLongerThanItsFieldIsRefusedNotCut) {
     QTest::keyClick(editor, Qt::Key_Down);
     EXPECT_EQ(Editor(), editor) << "the cell stays open";
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes_.back(), refusal(31));
+    EXPECT_EQ(boxes_.back().text, refusal(31));
     QTest::keyClick(editor, Qt::Key_Escape);
     table_.GoTop();
     EXPECT_EQ(table_.GetCField("username"), full.toStdString());
@@ -262,8 +251,9 @@ TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, "13452026");  // an empty date is typed from its start
     QTest::keyClick(editor, Qt::Key_Return);
-    ASSERT_EQ(boxes_, std::vector<std::string>{"'13/45/2026' is not a valid date. Type the date "
-                                               "as MM/DD/YYYY, or leave it empty."});
+    ASSERT_EQ(boxes_.Texts(),
+              std::vector<std::string>{"'13/45/2026' is not a valid date. Type the date "
+                                       "as MM/DD/YYYY, or leave it empty."});
     QTest::keyClick(editor, Qt::Key_Down);
     EXPECT_EQ(Editor(), editor) << "the cell stays open";
     EXPECT_TRUE(editor->isVisible());
@@ -293,7 +283,7 @@ TEST_F(TzGridTest, ImpossibleDateIsRefusedAndItsCellStaysOpen) {
         table_.Go(1);
         EXPECT_EQ(table_.GetDField("date"), c.stored.empty() ? DateLib::EmptyText() : c.stored);
     }
-    EXPECT_EQ(boxes_.back(),
+    EXPECT_EQ(boxes_.back().text,
               "'02/30/2024' is not a valid date. Type the date as MM/DD/YYYY, or leave it empty.");
 }
 
@@ -516,7 +506,7 @@ TEST_F(TzGridTest, ACellOfDigitsRefusesOtherCharacters) {
     QTest::keyClicks(Editor(), "x0");
     EXPECT_EQ(Editor()->text(), "60");
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes_, (std::vector<std::string>{refusal("a"), refusal("x")}));
+    EXPECT_EQ(boxes_.Texts(), (std::vector<std::string>{refusal("a"), refusal("x")}));
     QTest::keyClick(Editor(), Qt::Key_Return);
     EXPECT_EQ(Editor(), nullptr);
     table_.GoTop();
