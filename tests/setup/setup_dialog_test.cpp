@@ -165,7 +165,7 @@ std::string NotYoursAloneText(const std::string& path) {
 
 // What a refusal of the install folder leaves: one error box naming it, the dialog open
 // without its bar, nothing copied or made.
-void ExpectRefused(const std::vector<MessageBoxRequest>& messages, const SetupDialog& dialog,
+void ExpectRefused(const MessageBoxRecorder& messages, const SetupDialog& dialog,
                    const std::string& target, const std::string& group) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, NotYoursAloneText(target));

@@ -15,6 +15,7 @@
 #include "kf/setup_dialog.h"
 #include "kf/setup_hooks.h"
 #include "kf/setup_payload.h"
+#include "message_box_recorder.h"
 #include "temp_dir.h"
 
 namespace kf::test {
@@ -37,13 +38,10 @@ class SetupFixture : public ::testing::Test {
         std::filesystem::create_directories(Dir("setup"));
         for (const auto& [name, bytes] : payload_) WriteFileBytes(Dir("setup") + name, bytes);
         WriteFileBytes(Dir("setup") + "setup.exe", "setup program");
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            messages_.push_back(request);
-            if (request.buttons == MsgButtons::YesNo) return answer_;
-            return MsgResult::Ok;
+        messages_.AnswerWith([this](const MessageBoxRequest& request) {
+            return request.buttons == MsgButtons::YesNo ? answer_ : MsgResult::Ok;
         });
     }
-    void TearDown() override { SetMessageBoxHandler({}); }
 
     // A folder under the test's root, ending with "/".
     std::string Dir(const std::string& relative) const {
@@ -97,7 +95,7 @@ class SetupFixture : public ::testing::Test {
         {"keyfarer.png", ReadFileBytes(KF_SOURCE_DIR "/data/keyfarer.png")},
         {"a.sub", "<form>a</form>"},
         {"b.sub", "<form>b</form>"}};
-    std::vector<MessageBoxRequest> messages_;
+    MessageBoxRecorder messages_;
     MsgResult answer_ = MsgResult::No;
     std::vector<StartedProgram> started_;
     std::vector<std::pair<std::string, std::string>> browseRequests_;

@@ -48,9 +48,8 @@ TEST_F(UninstallerTest, KeepsEverythingWhenTheUserSaysNo) {
 }
 
 // Answers the boxes in turn, Yes to the first Yes/No box and then `accounts`.
-void AnswerRemovalAndAccounts(std::vector<MessageBoxRequest>& asked, MsgResult accounts) {
-    SetMessageBoxHandler([&asked, accounts](const MessageBoxRequest& request) {
-        asked.push_back(request);
+void AnswerRemovalAndAccounts(MessageBoxRecorder& asked, MsgResult accounts) {
+    asked.AnswerWith([&asked, accounts](const MessageBoxRequest&) {
         return asked.size() == 1 ? MsgResult::Yes : accounts;
     });
 }
@@ -109,10 +108,7 @@ TEST_F(UninstallerTest, WithoutAccountsTheSecondQuestionIsNotAsked) {
         EXPECT_TRUE(Uninstall(target));
         EXPECT_EQ(messages_.size(), 1u);
         EXPECT_FALSE(fs::exists(target));
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            messages_.push_back(request);
-            return answer_;
-        });
+        messages_.AnswerWith([this](const MessageBoxRequest&) { return answer_; });
     }
 }
 
@@ -129,8 +125,7 @@ TEST_F(UninstallerTest, AsksToCloseTheRunningProgramFirst) {
     for (const MsgResult answer : {MsgResult::Cancel, MsgResult::Ok}) {
         SCOPED_TRACE(answer == MsgResult::Ok ? "closed, then OK" : "cancelled");
         messages_.clear();
-        SetMessageBoxHandler([&](const MessageBoxRequest& request) {
-            messages_.push_back(request);
+        messages_.AnswerWith([&](const MessageBoxRequest& request) {
             if (request.buttons == MsgButtons::OkCancel) {
                 // Pressed once more while the program still runs, then after closing it.
                 if (answer == MsgResult::Ok && messages_.size() == 3) running.reset();
@@ -248,10 +243,7 @@ TEST_F(UninstallerTest, TheSettingsGoWithTheAccounts) {
         EXPECT_EQ(fs::exists(fs::path(SettingsStorePath()).parent_path()),
                   accounts == MsgResult::No);
         EXPECT_EQ(fs::exists(target + "data.dbf"), accounts == MsgResult::No);
-        SetMessageBoxHandler([this](const MessageBoxRequest& request) {
-            messages_.push_back(request);
-            return MsgResult::Ok;
-        });
+        messages_.AnswerWith(MsgResult::Ok);
         messages_.clear();
         fs::remove_all(target);
     }
