@@ -113,6 +113,7 @@ void Tfedit::CreateToolbar() {
     bhelp = MakeButton(208, "Open Help window", kHelpKeys, "help", true);
 }
 
+// F1, the help button's key, is the window's context help already.
 void Tfedit::CreateKeys() {
     AddKeys(this, kFirstKeys, [this] { controlsClick(bfirst); });
     AddKeys(this, kLastKeys, [this] { controlsClick(blast); });
@@ -124,7 +125,7 @@ void Tfedit::CreateKeys() {
     AddKeys(this, kEditKeys, [this] { controlsClick(bedit); });
 }
 
-// F1 is the window's context help already.
+// Keys of the window, or of one control and what it holds.
 void Tfedit::AddKeys(QWidget* scope, const QList<QKeySequence>& keys,
                      const std::function<void()>& command) {
     auto* action = new QAction(scope);
