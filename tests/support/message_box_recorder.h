@@ -38,6 +38,7 @@ class MessageBoxRecorder {
     std::size_t size() const { return boxes_.size(); }
     bool empty() const { return boxes_.empty(); }
     const MessageBoxRequest& operator[](std::size_t i) const { return boxes_[i]; }
+    const MessageBoxRequest& front() const { return boxes_.front(); }
     const MessageBoxRequest& back() const { return boxes_.back(); }
     void clear() { boxes_.clear(); }
     auto begin() const { return boxes_.begin(); }
