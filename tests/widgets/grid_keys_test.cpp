@@ -1,5 +1,3 @@
-#include <QKeyEvent>
-
 #include <gtest/gtest.h>
 
 #include "grid_keys.h"
@@ -67,11 +65,12 @@ TEST(GridKeysTest, EachKeyDoesOneThingInEachMode) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QKeyEvent press(QEvent::KeyPress, c.key.key, c.key.modifiers,
-                              QString::fromLatin1(c.key.text));
-        EXPECT_EQ(GridKeyAction(press, GridMode::Browse), c.browse);
-        EXPECT_EQ(GridKeyAction(press, GridMode::Edit), c.edit);
-        EXPECT_EQ(GridKeyAction(press, GridMode::Cell), c.cell);
+        const auto action = [&c](GridMode mode) {
+            return GridKeyAction(c.key.key, c.key.modifiers, QString::fromLatin1(c.key.text), mode);
+        };
+        EXPECT_EQ(action(GridMode::Browse), c.browse);
+        EXPECT_EQ(action(GridMode::Edit), c.edit);
+        EXPECT_EQ(action(GridMode::Cell), c.cell);
     }
 }
 

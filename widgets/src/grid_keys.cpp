@@ -1,7 +1,5 @@
 #include "grid_keys.h"
 
-#include <QKeyEvent>
-
 namespace kf {
 namespace {
 
@@ -60,16 +58,17 @@ GridAction InMode(const ModeActions& actions, GridMode mode) {
 
 }  // namespace
 
-bool TypesText(const QKeyEvent& event) {
-    const bool plain = !(event.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    return plain && !event.text().isEmpty() && event.text().at(0).isPrint();
+bool TypesText(Qt::KeyboardModifiers modifiers, const QString& text) {
+    const bool plain = !(modifiers & (Qt::ControlModifier | Qt::AltModifier));
+    return plain && !text.isEmpty() && text.at(0).isPrint();
 }
 
-GridAction GridKeyAction(const QKeyEvent& event, GridMode mode) {
+GridAction GridKeyAction(int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                         GridMode mode) {
     for (const Binding& binding : kBindings)
-        if (event.key() == binding.key && (event.modifiers() & binding.held) == binding.held)
+        if (key == binding.key && (modifiers & binding.held) == binding.held)
             return InMode(binding.actions, mode);
-    return InMode(TypesText(event) ? kTyping : kOther, mode);
+    return InMode(TypesText(modifiers, text) ? kTyping : kOther, mode);
 }
 
 }  // namespace kf

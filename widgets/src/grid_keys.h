@@ -1,6 +1,7 @@
 #pragma once
 
-class QKeyEvent;
+#include <QKeyEvent>
+#include <QString>
 
 namespace kf {
 
@@ -33,9 +34,16 @@ enum class GridAction {
 
 // The rules between lookup, navigation and an open cell, as one table from keys to actions in
 // each mode (grid_keys.cpp). Every action but None and Lookup ends a lookup.
-GridAction GridKeyAction(const QKeyEvent& event, GridMode mode);
+GridAction GridKeyAction(int key, Qt::KeyboardModifiers modifiers, const QString& text,
+                         GridMode mode);
+inline GridAction GridKeyAction(const QKeyEvent& event, GridMode mode) {
+    return GridKeyAction(event.key(), event.modifiers(), event.text(), mode);
+}
 
 // Whether a key types text: a printable character, without Ctrl or Alt.
-bool TypesText(const QKeyEvent& event);
+bool TypesText(Qt::KeyboardModifiers modifiers, const QString& text);
+inline bool TypesText(const QKeyEvent& event) {
+    return TypesText(event.modifiers(), event.text());
+}
 
 }  // namespace kf
