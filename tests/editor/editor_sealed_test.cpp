@@ -165,8 +165,7 @@ TEST_F(SealedListTest, RemovingThePasswordAsksThenGivesBackAReadableTable) {
     ASSERT_TRUE(StartWithPasswords({"lock"}));
     Tfedit& e = OpenEditor();
     e.Timer1->stop();
-    SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-        boxes_.push_back(r);
+    boxes_.AnswerWith([](const MessageBoxRequest& r) {
         return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     });
     e.pass->clear();
@@ -174,8 +173,7 @@ TEST_F(SealedListTest, RemovingThePasswordAsksThenGivesBackAReadableTable) {
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].text.find("anyone who gets a copy"), std::string::npos);
     EXPECT_EQ(form_->State.AccessPassword, "lock") << "No keeps the password";
-    SetMessageBoxHandler([this](const MessageBoxRequest& r) {
-        boxes_.push_back(r);
+    boxes_.AnswerWith([](const MessageBoxRequest& r) {
         return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
     });
     e.Setb->click();
