@@ -1,11 +1,11 @@
 #include "kf/list_keeper.h"
 
-#include <QApplication>
 #include <cerrno>
 
 #include "kf/dbf.h"
 #include "kf/message_box.h"
 #include "kf/seal_errors.h"
+#include "kf/wait_cursor.h"
 
 namespace kf {
 namespace {
@@ -15,15 +15,6 @@ std::string SaveFailureText(const EListNotSaved& e) {
     if (e.Error() == ENOSPC || e.Error() == EDQUOT) return dbf::CodeText(dbf::kErrShortWrite);
     return e.message();
 }
-
-// The key of a new password takes a moment to derive.
-class WaitCursor {
-  public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 }  // namespace
 
@@ -52,7 +43,8 @@ bool TListKeeper::Commit() {
     if (table_.Active()) table_.FlushHeader();
     try {
         if (newPassword_) {
-            WaitCursor busy;
+            // The key of a new password takes a moment to derive.
+            TWaitCursor busy;
             if (newPassword_->size() == 0)
                 store_.Unseal();
             else

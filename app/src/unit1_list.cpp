@@ -1,7 +1,6 @@
 // The main window's part of the start-up that opens the account list: the list's lock for
 // the run, the list read from disk and, when sealed, opened with the access password before
 // any account is shown; the table then lives in memory.
-#include <QApplication>
 #include <QLineEdit>
 
 #include "kf/list_lock.h"
@@ -12,6 +11,7 @@
 #include "kf/running_program.h"
 #include "kf/seal_errors.h"
 #include "kf/unit1.h"
+#include "kf/wait_cursor.h"
 #include "kf/windows1252.h"
 
 namespace kf {
@@ -86,10 +86,7 @@ bool TForm1::UnlockList() {
         const std::optional<TGuardedBytes> typed = TypedPassword(*dialog.Password);
         try {
             if (!typed) throw EWrongAccessPassword();
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct Restore {
-                ~Restore() { QApplication::restoreOverrideCursor(); }
-            } restore;
+            TWaitCursor busy;
             dmod.list->Unlock(typed->text());
             State.AcceptedPassword = std::string(typed->text());
             return true;

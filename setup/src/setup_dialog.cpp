@@ -23,6 +23,7 @@
 #include "kf/setup_messages.h"
 #include "kf/setup_payload.h"
 #include "kf/shortcut.h"
+#include "kf/wait_cursor.h"
 
 namespace kf {
 namespace {
@@ -95,15 +96,6 @@ bool IsFolder(const TSafeFolder& folder, const std::string& path) {
     return ::fstat(folder.Fd(), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
-
-// The hourglass shows while the payload is copied and goes on every path.
-class BusyCursor {
-  public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -232,7 +224,7 @@ std::string SetupDialog::targetFolder() const {
 }
 
 void SetupDialog::copyPayload(const TSafeFolder& folder) {
-    BusyCursor busy;
+    TWaitCursor busy;
     double step = kBarWidth / static_cast<double>(payload_.size());
     for (std::size_t k = 1; k <= payload_.size(); ++k) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -17,6 +17,7 @@
 #include "loopback.h"
 #include "temp_dir.h"
 #include "vnc_client.h"
+#include "wait_for.h"
 
 namespace kf::test {
 namespace {
@@ -25,15 +26,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kDemoAddress = "127.0.0.1:8787";  // where the shipped "demo.sub" posts
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;

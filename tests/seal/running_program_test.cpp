@@ -16,6 +16,7 @@
 #include "kf/record_scrambler.h"
 #include "secret_search.h"
 #include "vnc_client.h"
+#include "wait_for.h"
 
 namespace kf::test {
 namespace {
@@ -26,15 +27,6 @@ using namespace std::chrono_literals;
 const char* const kAccess = "opensesame7";
 const std::vector<std::string> kSecrets = {"jane.doe@example.com", "Hunter2!Secret",
                                            "recovery code 5521", kAccess};
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds patience) {
-    const auto deadline = std::chrono::steady_clock::now() + patience;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
 
 // Whether the process holds an in-memory file of that name: the table and its index live in
 // such files once the list is open.
