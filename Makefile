@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign libcsv-dev \
-    python3-nacl dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
+    python3-nacl dbview curl xdg-utils shared-mime-info file chromium firefox-esr \
+    python3-websocket fonts-liberation fonts-dejavu-core \
     clang libclang-rt-14-dev clang-format \
     xvfb xauth openbox
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
