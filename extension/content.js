@@ -5,15 +5,20 @@
 
 (() => {
   const api = globalThis.browser ?? globalThis.chrome;
-  // How long a page is watched for a login form built or shown after it loaded.
+  // How long a page is looked at for a login form built or shown after it loaded, and how
+  // often until one shows: a page without one costs a look at its input elements now and then,
+  // and nothing for the changes it makes.
   const WATCH_MS = 15000;
+  const LOOK_MS = 250;
   // How long a form may stay after its password was submitted before it counts as shown again.
   const SETTLE_MS = 4000;
   const TEXT_TYPES = new Set(["text", "email", "tel"]);
   const USER_NAMES = /user|login|email|account|ident/i;
 
+  const inputs = document.getElementsByTagName("input");
   const asked = new Set();
   let observer = null;
+  let lookTimer = 0;
   let watchTimer = 0;
   let scanQueued = false;
   let busy = false;
@@ -52,12 +57,14 @@
 
   // The login fields shown now: { user, password }, either may be null; null when neither.
   function loginFields() {
-    const password = [...document.querySelectorAll("input[type=password]")].find(shown) ?? null;
+    if (inputs.length === 0) {
+      return null;
+    }
+    const password = [...inputs].find((input) => input.type === "password" && shown(input));
     if (password) {
       return { user: userFieldBefore(password), password };
     }
-    const user = [...document.querySelectorAll("input")].find(
-        (input) => isText(input) && looksLikeUserName(input));
+    const user = [...inputs].find((input) => isText(input) && looksLikeUserName(input));
     return user ? { user, password: null } : null;
   }
 
@@ -111,7 +118,24 @@
   function stop() {
     finished = true;
     observer?.disconnect();
+    clearInterval(lookTimer);
     clearTimeout(watchTimer);
+  }
+
+  // A page with a login form is watched for every change, so that a field it shows next (the
+  // password after the user name) is filled at once.
+  function watchChanges() {
+    if (observer) {
+      return;
+    }
+    clearInterval(lookTimer);
+    observer = new MutationObserver(queueScan);
+    observer.observe(document.documentElement, {
+      childList: true,
+      subtree: true,
+      attributes: true,
+      attributeFilter: ["type", "style", "class", "hidden", "disabled"],
+    });
   }
 
   function watchUntil(ms, onEnd) {
@@ -128,6 +152,9 @@
       return;
     }
     const fields = loginFields();
+    if (fields) {
+      watchChanges();
+    }
     const steps = [];
     if (fields?.user && !asked.has("username")) {
       steps.push("username");
@@ -180,13 +207,7 @@
     }
   }
 
-  observer = new MutationObserver(queueScan);
-  observer.observe(document.documentElement, {
-    childList: true,
-    subtree: true,
-    attributes: true,
-    attributeFilter: ["type", "style", "class", "hidden", "disabled"],
-  });
+  lookTimer = setInterval(scan, LOOK_MS);
   watchTimer = setTimeout(stop, WATCH_MS);
   scan();
 })();

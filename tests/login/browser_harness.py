@@ -33,6 +33,13 @@ def wait_until(what, timeout, step=0.02):
         time.sleep(step)
 
 
+def wait_loaded(browser, tab, path, timeout=20):
+    """Waits until the tab shows the page at path, loaded whole; a new tab shows about:blank
+    before it."""
+    check = "location.pathname === %s && document.readyState === 'complete'" % json.dumps(path)
+    return wait_until(lambda: browser.evaluate(tab, check), timeout, 0.05)
+
+
 class Lines:
     """The lines a process writes, read on a thread of their own."""
 
@@ -197,9 +204,12 @@ class Chromium:
                                        {"targetId": tab, "flatten": True})["sessionId"]
         return tab
 
+    def navigate(self, tab, url):
+        self.call("Page.navigate", {"url": url}, self.sessions[tab])
+
     def evaluate(self, tab, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
-                           self.sessions[tab])
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, self.sessions[tab])
         return result["result"].get("value")
 
     def close(self, tab):
@@ -278,8 +288,11 @@ class Firefox:
         self.call("browsingContext.navigate", {"context": tab, "url": url, "wait": "none"})
         return tab
 
+    def navigate(self, tab, url):
+        self.call("browsingContext.navigate", {"context": tab, "url": url, "wait": "none"})
+
     def evaluate(self, tab, expression):
-        result = self.call("script.evaluate", {"expression": expression, "awaitPromise": False,
+        result = self.call("script.evaluate", {"expression": expression, "awaitPromise": True,
                                                "target": {"context": tab}})
         return result.get("result", {}).get("value")
 

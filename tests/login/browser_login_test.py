@@ -171,8 +171,7 @@ class LoginTest(unittest.TestCase):
     def test_page_without_login_form_asks_nothing(self):
         self.connect()
         tab = self.open("/plain")
-        self.assertTrue(browser_harness.wait_until(
-            lambda: self.browser.evaluate(tab, "document.readyState") == "complete", 20))
+        self.assertTrue(browser_harness.wait_loaded(self.browser, tab, "/plain"))
         time.sleep(SETTLE)
         self.assertEqual(len(self.setting.host_runs.ends()), self.runs)
         self.assertEqual(self.gate.news(self.news), [])
