@@ -50,6 +50,13 @@ async function relay(message) {
   return {};
 }
 
+// The program learns that the extension is there before the first login.
+function hello() {
+  relay({ type: "hello" });
+}
+api.runtime.onStartup.addListener(hello);
+api.runtime.onInstalled.addListener(hello);
+
 api.runtime.onMessage.addListener((message, sender, sendResponse) => {
   const origin = topFrameOrigin(sender);
   const forHost = origin && hostMessage(message, origin);

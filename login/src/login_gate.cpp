@@ -83,8 +83,12 @@ void TLoginGate::Report(const TLoginReport& report) {
 
 std::optional<TLoginFill> TLoginGate::Handle(const TLoginRequest& request) {
     if (const auto* ask = std::get_if<TLoginAsk>(&request)) return Ask(*ask);
-    Report(std::get<TLoginReport>(request));
+    if (const auto* report = std::get_if<TLoginReport>(&request)) Report(*report);
     return std::nullopt;
+}
+
+void TLoginGate::Approve(const std::string& origin) {
+    if (Pending() && IsWebOrigin(origin)) origins_.insert(origin);
 }
 
 bool TLoginGate::Admits(const std::string& origin) {

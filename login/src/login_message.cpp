@@ -76,6 +76,10 @@ TLoginRequest ParseLoginRequest(std::string_view json) {
         return TLoginReport{ValueOf(kSeen, object.value("event").toString()),
                             Text(object, "origin"), Text(object, "message")};
     }
+    if (type == "hello") {
+        ExpectFields(object, {"type"});
+        return TLoginHello{};
+    }
     throw ELoginUnknownType();
 }
 
@@ -92,6 +96,7 @@ std::string LoginRequestJson(const TLoginRequest& request) {
                      {"step", NameOf(kSteps, ask->step)},
                      {"origin", QString::fromStdString(ask->origin)}});
     }
+    if (std::holds_alternative<TLoginHello>(request)) return Json({{"type", "hello"}});
     const auto& report = std::get<TLoginReport>(request);
     return Json({{"type", "report"},
                  {"event", NameOf(kSeen, report.seen)},

@@ -45,8 +45,12 @@ std::optional<ino_t> SocketInode(const std::string& path) {
 // One request and at most one answer; the connection removes itself when done.
 class TLoginConnection : public QObject {
   public:
-    TLoginConnection(int fd, TLoginGate& gate, QObject* parent)
-        : QObject(parent), fd_(fd), gate_(gate), notifier_(fd, QSocketNotifier::Read, this) {
+    TLoginConnection(int fd, TLoginGate& gate, const std::function<void()>& heard, QObject* parent)
+        : QObject(parent),
+          fd_(fd),
+          gate_(gate),
+          heard_(heard),
+          notifier_(fd, QSocketNotifier::Read, this) {
         QObject::connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
         QTimer::singleShot(kConnectionMs, this, [this] { End(); });
     }
@@ -59,7 +63,11 @@ class TLoginConnection : public QObject {
         try {
             if (n > 0 && !reader_.Feed(std::string_view(buffer, static_cast<std::size_t>(n))))
                 return;  // more to come
-            if (n > 0) Answer(gate_.Handle(ParseLoginRequest(reader_.Message())));
+            if (n > 0) {
+                const TLoginRequest request = ParseLoginRequest(reader_.Message());
+                if (heard_) heard_();
+                Answer(gate_.Handle(request));
+            }
         } catch (const ELoginMessage&) {
             // Broken or hostile: no answer.
         }
@@ -80,6 +88,7 @@ class TLoginConnection : public QObject {
 
     UniqueFd fd_;
     TLoginGate& gate_;
+    const std::function<void()>& heard_;
     QSocketNotifier notifier_;
     TLoginFrameReader reader_;
 };
@@ -117,7 +126,7 @@ void TLoginServer::Accept() {
     UniqueFd peer(::accept4(listener_->get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
     if (peer.get() < 0 || !PeerIsThisUser(peer.get())) return;
     if (connections_ >= kMaxConnections) return;
-    auto* connection = new TLoginConnection(peer.release(), gate_, this);
+    auto* connection = new TLoginConnection(peer.release(), gate_, heard_, this);
     ++connections_;
     QObject::connect(connection, &QObject::destroyed, this, [this] { --connections_; });
 }

@@ -165,6 +165,19 @@ TEST_F(LoginGateTest, OtherOriginIsToldOnceAndGetsNothing) {
     EXPECT_EQ(Ask(TLoginStep::UserName), "octo");
 }
 
+// An origin the person approved for the service is served from then on, in this login.
+TEST_F(LoginGateTest, ApprovedOriginGetsTheSteps) {
+    gate_.Approve("https://login.github.example");
+    Begin();
+    EXPECT_EQ(Ask(TLoginStep::UserName, "https://login.github.example"), std::nullopt);
+    gate_.Approve("https://login.github.example");
+    gate_.Approve("not an origin");
+    EXPECT_EQ(Ask(TLoginStep::UserName, "https://login.github.example"), "octo");
+    EXPECT_EQ(Ask(TLoginStep::Password, "not an origin"), std::nullopt);
+    gate_.Begin({kGithub}, "octo", "s3cret");
+    EXPECT_EQ(Ask(TLoginStep::UserName, "https://login.github.example"), std::nullopt);
+}
+
 TEST_F(LoginGateTest, SeveralOriginsOfOneService) {
     gate_.Begin({"https://login.live.com", "https://account.live.com", "", "*"}, "a", "b");
     EXPECT_EQ(Ask(TLoginStep::UserName, "https://login.live.com"), "a");
@@ -186,10 +199,12 @@ TEST_F(LoginGateTest, ReportsFromThePage) {
     EXPECT_EQ(events_[2].text, "Please include an '@' in the email address.");
 }
 
-TEST_F(LoginGateTest, HandleAnswersAsksAndNeverReports) {
+TEST_F(LoginGateTest, HandleAnswersAsksAndNothingElse) {
     Begin();
+    EXPECT_FALSE(gate_.Handle(TLoginHello{}));
     EXPECT_EQ(gate_.Handle(TLoginAsk{TLoginStep::Password, kGithub})->value, "s3cret");
     EXPECT_FALSE(gate_.Handle(TLoginReport{TLoginSeen::NoForm, kGithub, ""}));
+    EXPECT_EQ(News(), (std::vector{TLoginNews::Asked, TLoginNews::Filled, TLoginNews::NoForm}));
 }
 
 }  // namespace

@@ -73,6 +73,7 @@ TEST(LoginMessage, WrittenMessagesReadBack) {
         TLoginAsk{TLoginStep::UserName, "https://github.com"},
         TLoginReport{TLoginSeen::ShownAgain, "http://127.0.0.1:1", ""},
         TLoginReport{TLoginSeen::NoForm, "https://a.test", "\"quoted\"\n\\ \u00e9"},
+        TLoginHello{},
     };
     for (const TLoginRequest& request : requests) {
         const TLoginRequest back = ParseLoginRequest(LoginRequestJson(request));
@@ -108,6 +109,7 @@ TEST(LoginMessage, RefusesAnythingElse) {
         {R"({"type":"ask","step":"password","origin":"x","all":"1"})", "field"},
         {R"({"type":"report","event":"done","origin":"x","message":""})", "field"},
         {R"({"type":"report","event":"invalid","origin":"x"})", "field"},
+        {R"({"type":"hello","origin":"x"})", "field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);

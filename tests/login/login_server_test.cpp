@@ -42,7 +42,7 @@ class LoginServerTest : public LoginSocketFixture {
     void SetUp() override { ASSERT_TRUE(server_.Listen(path_)); }
 
     std::optional<std::string> Ask(const std::string& json) {
-        return Serve([&] { return AskProgram(path_, json, 5s); });
+        return WhileEventsRun([&] { return AskProgram(path_, json, 5s); });
     }
 
     // Connects as a client that may break the protocol: sends the bytes, ends its side and
@@ -73,6 +73,19 @@ TEST_F(LoginServerTest, AnswersTheAskOnceWithTheFramedValue) {
 TEST_F(LoginServerTest, NothingWithoutAPendingLogin) {
     EXPECT_EQ(Ask(AskJson("password")), std::nullopt);
     EXPECT_TRUE(events_.empty());
+}
+
+// The program learns that the extension is there from any request of the protocol's form,
+// answered or not; a broken one tells nothing.
+TEST_F(LoginServerTest, EveryRequestSaysTheExtensionIsThere) {
+    int heard = 0;
+    server_.SetHeard([&heard] { ++heard; });
+    EXPECT_EQ(Ask(LoginRequestJson(TLoginHello{})), std::nullopt);
+    EXPECT_EQ(Ask(AskJson("password")), std::nullopt);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(Ask(R"({"type":"hello","x":"1"})"), std::nullopt);
+    EXPECT_EQ(WhileEventsRun([&] { return Exchange(path_, "junk"); }), "");
+    EXPECT_EQ(heard, 2);
 }
 
 TEST_F(LoginServerTest, SocketIsTheUsersOnly) {
@@ -106,7 +119,8 @@ TEST_F(LoginServerTest, HostilePeersGetNothing) {
         std::string(100000, 'A'),
     };
     for (const std::string& bytes : hostile)
-        EXPECT_EQ(Serve([&] { return Exchange(path_, bytes); }), "") << bytes.substr(0, 40);
+        EXPECT_EQ(WhileEventsRun([&] { return Exchange(path_, bytes); }), "")
+            << bytes.substr(0, 40);
     EXPECT_EQ(Ask(ask), LoginFillJson({TLoginStep::Password, "s3cret"}));
 }
 
@@ -144,7 +158,7 @@ TEST_F(LoginServerTest, AnotherUsersProcessGetsNothing) {
     }
     ::close(pipeFds[1]);
     int status = 0;
-    Serve([&] { return ::waitpid(child, &status, 0); });
+    WhileEventsRun([&] { return ::waitpid(child, &status, 0); });
     std::string received(64, '\0');
     received.resize(static_cast<std::size_t>(
         std::max<ssize_t>(0, ::read(pipeFds[0], received.data(), received.size()))));

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <chrono>
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +10,7 @@
 #include "kf/login_message.h"
 #include "kf/login_server.h"
 #include "temp_dir.h"
+#include "while_events_run.h"
 
 namespace kf::test {
 
@@ -26,18 +24,6 @@ class LoginSocketFixture : public ::testing::Test {
     }
 
     void Begin() { gate_.Begin({"https://github.com"}, "octo", "s3cret"); }
-
-    template <typename Result>
-    Result Serve(std::future<Result> result) {
-        while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return result.get();
-    }
-
-    template <typename Work>
-    auto Serve(Work work) {
-        return Serve(std::async(std::launch::async, std::move(work)));
-    }
 
     static std::string AskJson(const char* step, const char* origin = "https://github.com") {
         return LoginRequestJson(TLoginAsk{

@@ -49,12 +49,14 @@ class TLoginGate {
     // The login page went to the browser now. origins are web origins as WebOrigin writes
     // them; anything else among them is never matched.
     void Begin(const std::vector<std::string>& origins, std::string user, std::string password);
+    // The person said that the origin belongs to the pending login's service.
+    void Approve(const std::string& origin);
     void Cancel();
     bool Pending();
 
     std::optional<TLoginFill> Ask(const TLoginAsk& ask);
     void Report(const TLoginReport& report);
-    // Either of the two, as a request from the socket reads.
+    // Any request as the socket reads it; a hello gets nothing and changes nothing.
     std::optional<TLoginFill> Handle(const TLoginRequest& request);
 
   private:

@@ -28,7 +28,11 @@ struct TLoginReport {
     std::string message;
 };
 
-using TLoginRequest = std::variant<TLoginAsk, TLoginReport>;
+// The extension says it is there, when the browser starts or installs it, before it asks for
+// anything.
+struct TLoginHello {};
+
+using TLoginRequest = std::variant<TLoginAsk, TLoginReport, TLoginHello>;
 
 // The program's answer to an ask: the step's value.
 struct TLoginFill {

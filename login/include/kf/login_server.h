@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <QObject>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,10 @@ class TLoginServer : public QObject {
     // running program listens there, or the path cannot hold a socket.
     bool Listen(const std::string& path);
 
+    // Called for every request of the protocol's form from a process of the user's, whatever
+    // the gate answers: the extension is there.
+    void SetHeard(std::function<void()> heard) { heard_ = std::move(heard); }
+
   private:
     void Accept();
 
@@ -35,6 +40,7 @@ class TLoginServer : public QObject {
     std::optional<UniqueFd> listener_;
     QSocketNotifier* notifier_ = nullptr;
     int connections_ = 0;
+    std::function<void()> heard_;
 };
 
 }  // namespace kf
