@@ -152,7 +152,7 @@ class Chromium:
     def __init__(self, work, extension, host, env, with_extension=True):
         self.profile = os.path.join(work, "chromium-profile")
         hosts = os.path.join(self.profile, "NativeMessagingHosts")
-        os.makedirs(hosts)
+        os.makedirs(hosts, exist_ok=True)
         with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
             json.dump({"name": HOST_NAME, "description": "Keyfarer login", "path": host,
                        "type": "stdio",
@@ -168,7 +168,21 @@ class Chromium:
         self.log = open(os.path.join(work, "chromium.log"), "w")
         self.process = subprocess.Popen(args + ["about:blank"], env=env,
                                         stdout=subprocess.DEVNULL, stderr=self.log)
-        active = os.path.join(self.profile, "DevToolsActivePort")
+        self._connect(self.profile)
+        if with_extension and not wait_until(self._extension_runs, 30, 0.1):
+            raise RuntimeError("the extension did not load")
+
+    @classmethod
+    def running(cls, work):
+        """The browser an earlier Chromium(work, ...) started and left running."""
+        browser = cls.__new__(cls)
+        browser.profile = os.path.join(work, "chromium-profile")
+        browser.process = None
+        browser._connect(browser.profile)
+        return browser
+
+    def _connect(self, profile):
+        active = os.path.join(profile, "DevToolsActivePort")
         if not wait_until(lambda: os.path.exists(active) and len(open(active).read().split()) == 2,
                           30):
             raise RuntimeError("Chromium did not start")
@@ -177,8 +191,6 @@ class Chromium:
                                                   suppress_origin=True)
         self.next_id = 0
         self.sessions = {}
-        if with_extension and not wait_until(self._extension_runs, 30, 0.1):
-            raise RuntimeError("the extension did not load")
 
     def _extension_runs(self):
         targets = self.call("Target.getTargets")["targetInfos"]

@@ -5,6 +5,7 @@ service's own login forms with what the gate hands out, and nothing else.
 browser_login_test.py --browser chromium|firefox --host H --driver D --extension E --service S
 """
 import argparse
+import json
 import os
 import sys
 import time
@@ -93,6 +94,12 @@ class LoginTest(unittest.TestCase):
         time.sleep(SETTLE)
         self.assertEqual(self.posted(), [])
         self.assertEqual(self.browser.evaluate(tab, FIELD_VALUES), "")
+
+    # Before any page: the extension tells the program it is there as the browser starts it.
+    def test_a_extension_says_it_is_there_at_the_start(self):
+        self.assertTrue(self.gate.lines.wait(lambda l: "heard" in json.loads(l), 0, 20),
+                        "the program never heard of the extension")
+        self.assertEqual(self.service.posts(0), [])
 
     def test_each_login_as_sites_build_it(self):
         for variant, final in VARIANTS.items():

@@ -3,7 +3,8 @@
 //   {"begin": {"origins": [...], "user": "...", "password": "..."}}   a Connect hands over
 //   {"cancel": true}                                                   the login ends
 //   {"skip": seconds}                                                  the gate's clock jumps
-// Out: {"ready": true} once it listens, {"done": command} after each command, and
+// Out: {"ready": true} once it listens, {"done": command} after each command, {"heard": true}
+// for every request of the protocol's form, and
 // {"news": "asked" | "filled" | "other-origin" | "invalid" | "shown-again" | "no-form",
 //  "step": ..., "text": ...} as the gate tells it.
 #include <unistd.h>
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
              {"text", QString::fromStdString(event.text)}});
     });
     kf::TLoginServer server(gate);
+    server.SetHeard([] { Say({{"heard", true}}); });
     if (!server.Listen(kf::LoginSocketPath())) {
         std::fprintf(stderr, "gate_driver: cannot listen at %s\n", kf::LoginSocketPath().c_str());
         return 1;

@@ -2,7 +2,7 @@
 """A small local web service with login forms, for trying Keyfarer out and for its tests.
 
 GET /, /login  the plain login form (fields "user" and "pass", posted to /login), as the
-               connection page posts it
+               connection page posts it, without a session
 POST /login    greets the user on a right login; every login received is appended to the
                record file, one JSON object per line ("user", "pass" and the posted "body"),
                when one is given
@@ -306,6 +306,8 @@ class Handler(BaseHTTPRequestHandler):
         user = fields.get("user", [""])[0]
         password = fields.get("pass", [""])[0]
         self.remember(user, password, body)
+        self.log_post("/login", None if self.accounts.get(user) == password else "wrong-password",
+                      user)
         if self.accounts.get(user) == password:
             self.send_page(200, page("Welcome", "Hello, %s!" % html.escape(user)))
         else:
