@@ -92,14 +92,14 @@ clean:
 	rm -rf build
 
 # The program in a folder of its own with a demo account, beside the local demo service that
-# the account's script logs into.
+# the account's script logs into, and Chromium with the Keyfarer extension as its browser: the
+# extension logs into the service's own token-protected login page.
 DEMO := build/demo
 .PHONY: demo screenshots
 demo: release
 	@rm -rf $(DEMO) && cp -r $(BUILD_RELEASE)/program $(DEMO)
 	@$(BUILD_RELEASE)/bin/kfdemoaccount $(DEMO)
-	@python3 tools/demo-service/demo_service.py --port 8787 & service=$$!; \
-	    trap 'kill $$service' EXIT; sleep 0.5; $(DEMO)/keyfarer.exe
+	@tools/demo-service/run_demo.sh $(DEMO) extension
 
 # Pictures of the main window, the welcome panel, the password dialog, the account editor
 # and the setup dialog for the README, taken on a private X server under the openbox window
