@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config python3 \
     libgtest-dev libgmock-dev libbenchmark-dev \
     qt6-base-dev libgl-dev zlib1g-dev libicu-dev libsodium-dev minisign libcsv-dev \
-    python3-nacl dbview curl xdg-utils shared-mime-info file chromium fonts-liberation fonts-dejavu-core \
+    python3-nacl dbview curl xdg-utils shared-mime-info file chromium firefox-esr \
+    python3-websocket fonts-liberation fonts-dejavu-core \
     clang libclang-rt-14-dev clang-format \
     xvfb xauth openbox
 SUDO := $(if $(filter 0,$(shell id -u)),,sudo)
@@ -81,7 +82,7 @@ dist: release
 	fi; \
 	rm -rf $(DIST) && mkdir -p $(DIST) && \
 	cp $(BUILD_RELEASE)/bin/setup.exe $(BUILD_RELEASE)/bin/uninst.exe $$prog/keyfarer.exe $(DIST)/ && \
-	for f in data.idx help.hlp keyfarer.png; do \
+	for f in data.idx help.hlp keyfarer.png loginhost.exe keyfarer.crx; do \
 	    if [ -e $$prog/$$f ]; then cp $$prog/$$f $(DIST)/; else echo "dist: $$prog/$$f is missing" >&2; fi; \
 	done; \
 	for f in $$prog/*.sub; do if [ -e "$$f" ]; then cp "$$f" $(DIST)/; fi; done; \
@@ -91,14 +92,14 @@ clean:
 	rm -rf build
 
 # The program in a folder of its own with a demo account, beside the local demo service that
-# the account's script logs into.
+# the account's script logs into, and Chromium with the Keyfarer extension as its browser: the
+# extension logs into the service's own token-protected login page.
 DEMO := build/demo
 .PHONY: demo screenshots
 demo: release
 	@rm -rf $(DEMO) && cp -r $(BUILD_RELEASE)/program $(DEMO)
 	@$(BUILD_RELEASE)/bin/kfdemoaccount $(DEMO)
-	@python3 tools/demo-service/demo_service.py --port 8787 & service=$$!; \
-	    trap 'kill $$service' EXIT; sleep 0.5; $(DEMO)/keyfarer.exe
+	@tools/demo-service/run_demo.sh $(DEMO) extension
 
 # Pictures of the main window, the welcome panel, the password dialog, the account editor
 # and the setup dialog for the README, taken on a private X server under the openbox window

@@ -19,3 +19,4 @@ kf_fuzzer(fuzz_sealed_list HARNESS seal/sealed_fuzz.cpp CORPUS seal/corpus LIBS 
           USES PkgConfig::SODIUM)
 kf_fuzzer(fuzz_password_list HARNESS lists/password_list_fuzz.cpp CORPUS lists/corpus
           LIBS kf_app_lists DEFINES KF_FUZZ_MIN_INPUTS=50)
+kf_fuzzer(fuzz_login HARNESS login/login_fuzz.cpp CORPUS login/corpus LIBS kf_login)

@@ -1,21 +1,11 @@
 #include "kf/script_site.h"
 
-#include <QUrl>
 #include <algorithm>
 
 #include "kf/windows1252.h"
 
 namespace kf {
 namespace {
-
-constexpr int kHttpPort = 80;
-constexpr int kHttpsPort = 443;
-
-int SchemePort(const std::string& scheme) {
-    if (scheme == "http") return kHttpPort;
-    if (scheme == "https") return kHttpsPort;
-    return -1;
-}
 
 bool IsHtmlSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
@@ -110,36 +100,23 @@ std::optional<std::string_view> FirstFormTag(std::string_view html) {
 
 }  // namespace
 
-bool TOrigin::IsPlainHttps() const {
-    return scheme == "https" && port == kHttpsPort;
-}
-
-std::string TOrigin::Text() const {
-    std::string text = scheme + "://";
-    text += host.find(':') == std::string::npos ? host : "[" + host + "]";
-    if (port != SchemePort(scheme) && port >= 0) text += ":" + std::to_string(port);
-    return text;
-}
-
-std::optional<TOrigin> OriginOf(const QString& address) {
-    const QUrl url(address.trimmed());
-    if (!url.isValid() || url.scheme().isEmpty()) return std::nullopt;
-    TOrigin origin;
-    origin.scheme = url.scheme().toLower().toStdString();
-    origin.host = url.host(QUrl::FullyEncoded).toLower().toStdString();
-    if (origin.host.empty()) return std::nullopt;
-    origin.port = url.port(SchemePort(origin.scheme));
-    return origin;
-}
-
 TScriptSite ReadScriptSite(std::string_view script) {
     TScriptSite site;
     const std::optional<std::string_view> form = FirstFormTag(script);
     if (!form) return site;
-    const std::optional<std::string_view> action = AttributeReader(*form).Find("action");
-    if (!action) return site;
-    site.formAction = TrimHtmlSpace(*action);
-    site.formOrigin = OriginOf(FromWindows1252(site.formAction));
+    if (const std::optional<std::string_view> action = AttributeReader(*form).Find("action")) {
+        site.formAction = TrimHtmlSpace(*action);
+        site.formOrigin = OriginOf(FromWindows1252(site.formAction));
+    }
+    if (const std::optional<std::string_view> page =
+            AttributeReader(*form).Find("data-login-page")) {
+        const std::string address(TrimHtmlSpace(*page));
+        std::optional<TOrigin> origin = OriginOf(FromWindows1252(address));
+        if (origin && (origin->scheme == "https" || origin->scheme == "http")) {
+            site.loginPage = address;
+            site.loginOrigin = std::move(origin);
+        }
+    }
     return site;
 }
 

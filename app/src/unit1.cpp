@@ -200,6 +200,7 @@ bool TForm1::FormCreate() {
     TzEdit1->SetDataSource(&table, "notes");
     SetUpCompress();
     if (!abrelistserv()) return false;
+    StartBrowserLogin();
     if (table.RecCount() == 0) Timer1->start();
     return true;
 }

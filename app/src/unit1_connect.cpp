@@ -57,7 +57,8 @@ void TForm1::connect() {
     table.SetDField("date", DateLib::Format(DateLib::Today()));
     table.Replace();
     try {
-        TextLines lines = SplitLines(ReadWholeFile(script));
+        const std::string scriptText = ReadWholeFile(script);
+        TextLines lines = SplitLines(scriptText);
         for (auto& line : lines) line = SubstituteLine(line, user, pass);
         State.VersionCode.clear();
         TextLines page = *State.PageTemplate;
@@ -69,6 +70,7 @@ void TForm1::connect() {
             close();
             return;
         }
+        if (HandToBrowser(script, scriptText, user, pass, page)) return;
         WritePage(page);
     } catch (const Exception&) {
         MessageBox("The submission script could not be saved!", MsgIcon::Error);

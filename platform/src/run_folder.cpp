@@ -86,7 +86,8 @@ void InstallHandlersOnce() {
 }
 
 // Removes the folders of runs that no longer hold their lock, and loose files of earlier
-// versions that kept their files in the private folder itself.
+// versions that kept their files in the private folder itself. Sockets stay: running
+// programs listen there.
 void ClearDeadRuns(int base) {
     UniqueFd listed(::dup(base));
     std::unique_ptr<DIR, int (*)(DIR*)> folder(::fdopendir(listed.get()), ::closedir);
@@ -96,7 +97,7 @@ void ClearDeadRuns(int base) {
         const char* name = entry->d_name;
         if (IsDotEntry(name) || std::strcmp(name, kLockName) == 0) continue;
         if (std::strncmp(name, kRunPrefix, std::strlen(kRunPrefix)) != 0) {
-            if (entry->d_type != DT_DIR) Wipe(base, name);
+            if (entry->d_type != DT_DIR && entry->d_type != DT_SOCK) Wipe(base, name);
             continue;
         }
         UniqueFd run(::openat(base, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "kf/browser_files.h"
 #include "kf/classic_font.h"
 #include "kf/exception.h"
 #include "kf/file_copy.h"
@@ -194,13 +195,15 @@ void SetupDialog::runInstall() {
         return;
     }
     // A folder that another user could change, or one above it, would let them change the
-    // program or what the menu starts: both are refused before anything is copied, and the
-    // files go in through the folder that was checked.
+    // program, what the menu starts or what the browsers start: all are refused before
+    // anything is copied, and the files go in through the folder that was checked.
     TSafeFolder::Check(StartMenuFolder() + kGroupSuffix);
+    CheckBrowserFolders();
     const TSafeFolder folder = TSafeFolder::Open(WithSeparator(target));
     if (IsFolder(folder, sourceFolder_)) throw EInstallIntoSource(folder.Path());
     barVisible_ = true;
     copyPayload(folder);
+    WriteBrowserFiles(folder.Path());
     for (const auto& shortcut : kShortcuts)
         CreateShortcut(folder, shortcut, kGroupSuffix, payload_);
     barVisible_ = false;

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "kf/browser_files.h"
 #include "kf/list_lock.h"
 #include "kf/message_box.h"
 #include "kf/settings_store.h"
@@ -126,6 +127,7 @@ bool Uninstall(const std::string& folder) {
     if (!ProgramClosed(installed)) return false;
     std::error_code ec;
     for (const auto& name : InstalledFiles(lines)) fs::remove(installed + name, ec);
+    RemoveBrowserFiles(installed);
     const bool accountsKept = AccountsKept(installed);
     fs::remove(installed + "uninst", ec);
     fs::remove(installed, ec);  // only when empty

@@ -7,39 +7,60 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "kf/login_socket.h"
+#include "kf/settings_store.h"
+#include "while_events_run.h"
 
 namespace kf::test {
 namespace {
 
+using namespace std::chrono_literals;
+
 constexpr int kDemoPort = 8787;  // the port the shipped "demo.sub" posts to
 
-// A desktop of its own whose default handler for HTML pages is headless Chromium; the
-// handler notes its process id so the test can end it.
+// A desktop of its own whose default handler for HTML pages and web addresses is headless
+// Chromium, with the Keyfarer extension and its login host when asked for; the handler
+// notes its process id so the test can end it.
 class PrivateDesktop {
   public:
-    PrivateDesktop() {
+    explicit PrivateDesktop(bool withExtension = false) {
         namespace fs = std::filesystem;
         fs::create_directories(dir_.path() / "config");
         fs::create_directories(dir_.path() / "data/applications");
-        WriteFileBytes(dir_.file("browser.sh"),
-                       "#!/bin/sh\n"
-                       "echo $$ > '" +
-                           PidFile() +
-                           "'\n"
-                           "profile=$(mktemp -d '" +
-                           dir_.file("profile-XXXXXX") +
-                           "')\n"
-                           "exec timeout 60 chromium --headless --no-sandbox --disable-gpu "
-                           "--disable-background-networking --disable-component-update "
-                           "--disable-sync --no-first-run --user-data-dir=\"$profile\" \"$@\" "
-                           ">> '" +
-                           dir_.file("browser.log") + "' 2>&1\n");
+        if (withExtension) {
+            // One running browser whose extension has loaded, as a person's is.
+            WriteFileBytes(dir_.file("browser.sh"),
+                           "#!/bin/sh\nexec /usr/bin/python3 " KF_SOURCE_DIR
+                           "/tests/login/default_browser.py '" +
+                               dir_.path().string() +
+                               "' " KF_PROGRAM_DIR "/loginhost.exe " KF_SOURCE_DIR
+                               "/extension \"$@\" >> '" +
+                               dir_.file("browser.log") + "' 2>&1\n");
+        } else {
+            WriteFileBytes(dir_.file("browser.sh"),
+                           "#!/bin/sh\n"
+                           "echo $$ > '" +
+                               PidFile() +
+                               "'\n"
+                               "profile=$(mktemp -d '" +
+                               dir_.file("profile-XXXXXX") +
+                               "')\n"
+                               "exec timeout 60 chromium --headless --no-sandbox --disable-gpu "
+                               "--disable-background-networking --disable-component-update "
+                               "--disable-sync --no-first-run --user-data-dir=\"$profile\" "
+                               "\"$@\" >> '" +
+                               dir_.file("browser.log") + "' 2>&1\n");
+        }
         fs::permissions(dir_.file("browser.sh"), fs::perms::owner_all);
         WriteFileBytes(dir_.file("data/applications/kf-test-browser.desktop"),
                        "[Desktop Entry]\nType=Application\nName=Test browser\nExec=" +
-                           dir_.file("browser.sh") + " %u\nMimeType=text/html;\n");
+                           dir_.file("browser.sh") +
+                           " %u\nMimeType=text/html;x-scheme-handler/http;"
+                           "x-scheme-handler/https;\n");
         WriteFileBytes(dir_.file("config/mimeapps.list"),
-                       "[Default Applications]\ntext/html=kf-test-browser.desktop\n");
+                       "[Default Applications]\ntext/html=kf-test-browser.desktop\n"
+                       "x-scheme-handler/http=kf-test-browser.desktop\n"
+                       "x-scheme-handler/https=kf-test-browser.desktop\n");
     }
 
     // Makes this desktop the one xdg-open consults.
@@ -144,6 +165,100 @@ TEST_F(BrowserTest, DemoServiceReceivesTheAccountThroughTheDefaultBrowser) {
         EXPECT_EQ(received[i]["body"].toString().toStdString(), logins[i].body);
         desktop_.EndBrowser();
     }
+}
+
+// The program and a default browser with or without the extension, against the demo
+// service on a port of the test's own: the program folder's demo script names it.
+template <bool kExtension>
+class LoginBrowserTest : public AppFixture {
+  protected:
+    void SetUp() override {
+        AppFixture::SetUp();
+        desktop_.Enter();
+        SetShellOpenHandler(nullptr);
+        service_.start("python3",
+                       {KF_SOURCE_DIR "/tools/demo-service/demo_service.py", "--port", "0"});
+        ASSERT_TRUE(service_.waitForStarted(5000));
+        while (!service_.canReadLine() && service_.waitForReadyRead(10000)) {
+        }
+        const QString first = QString::fromUtf8(service_.readLine()).trimmed();
+        ASSERT_TRUE(first.startsWith("Demo service on http://127.0.0.1:")) << first.toStdString();
+        const std::string address = first.mid(first.indexOf("127.0.0.1:")).chopped(1).toStdString();
+        std::string script = ReadFileBytes(program_.file("demo.sub"));
+        for (std::size_t at = 0; (at = script.find("127.0.0.1:8787", at)) != std::string::npos;
+             at += address.size())
+            script.replace(at, std::string("127.0.0.1:8787").size(), address);
+        WriteFileBytes(program_.file("demo.sub"), script);
+    }
+    void TearDown() override {
+        desktop_.EndBrowser();
+        service_.terminate();
+        service_.waitForFinished(5000);
+        AppFixture::TearDown();
+    }
+
+    // The service's lines about POSTs so far, waiting up to `time` for one that starts so.
+    std::vector<std::string> Posts(const std::string& awaited = {}, int time = 0) {
+        for (int waited = 0;; waited += 50) {
+            while (service_.canReadLine())
+                posts_.push_back(QString::fromUtf8(service_.readLine()).trimmed().toStdString());
+            const bool seen = std::any_of(posts_.begin(), posts_.end(), [&](const std::string& p) {
+                return !awaited.empty() && p.starts_with(awaited);
+            });
+            if (seen || waited >= time) return posts_;
+            QTest::qWait(50);
+        }
+    }
+
+    static bool ExtensionAnswered() {
+        return ReadRegValue(RegRoot::CurrentUser, "Software\\Morvale\\Keyfarer\\Login\\",
+                            "Extension") == "1";
+    }
+
+    static void SayHello() {
+        WhileEventsRun([] { return AskProgram(LoginSocketPath(), R"({"type":"hello"})", 5s); });
+    }
+
+    PrivateDesktop desktop_{kExtension};
+    QProcess service_;
+    std::vector<std::string> posts_;
+};
+
+using ExtensionLoginTest = LoginBrowserTest<true>;
+using NoExtensionLoginTest = LoginBrowserTest<false>;
+
+// Before the extension has ever spoken, Connect writes the connection page; the browser's
+// extension says it is there as it starts, and from then on Connect opens the service's own
+// login page, which the extension fills and submits, session cookie and token included.
+TEST_F(ExtensionLoginTest, OnceTheExtensionSpokeConnectLogsInOnTheServicesOwnPage) {
+    MakeTable({{"demo", "demo", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    form_->connect();
+    ASSERT_EQ(Posts("POST /login ", 30000),
+              std::vector<std::string>{"POST /login accepted user=\"demo\""});
+    for (int i = 0; i < 400 && !ExtensionAnswered(); ++i) QTest::qWait(50);
+    ASSERT_TRUE(ExtensionAnswered()) << "the extension did not say it is there";
+
+    form_->connect();
+    EXPECT_EQ(Posts("POST /classic/login", 30000),
+              (std::vector<std::string>{"POST /login accepted user=\"demo\"",
+                                        "POST /classic/login accepted user=\"demo\""}));
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(NoExtensionLoginTest, WithoutTheExtensionThePersonHearsAfterTenSeconds) {
+    MakeTable({{"demo", "demo", "demo", "", "", "", ""}});
+    ASSERT_TRUE(Start());
+    // The extension had answered this program once; now the browser has none.
+    SayHello();
+    form_->connect();
+    for (int i = 0; i < 300 && boxes_.empty(); ++i) QTest::qWait(50);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].text.find("The browser has not asked Keyfarer for the demo account within "
+                                  "10 seconds"),
+              std::string::npos)
+        << boxes_[0].text;
+    EXPECT_EQ(Posts(), std::vector<std::string>{});
 }
 
 }  // namespace

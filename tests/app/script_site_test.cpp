@@ -8,54 +8,7 @@
 #include "temp_dir.h"
 
 namespace kf {
-
-void PrintTo(const TOrigin& o, std::ostream* os) {
-    *os << o.scheme << "://" << o.host << ":" << o.port;
-}
-
 namespace {
-
-TEST(OriginOfTest, SchemeHostAndPortOfAnAddress) {
-    struct Case {
-        const char* address;  // UTF-8
-        std::optional<TOrigin> origin;
-        const char* text;
-    };
-    const Case cases[] = {
-        {"https://www.GitHub.com/login", TOrigin{"https", "www.github.com", 443},
-         "https://www.github.com"},
-        {"HTTPS://github.com:443/x", TOrigin{"https", "github.com", 443}, "https://github.com"},
-        {"https://www.github.com:8443/x", TOrigin{"https", "www.github.com", 8443},
-         "https://www.github.com:8443"},
-        {"http://127.0.0.1:8787/login", TOrigin{"http", "127.0.0.1", 8787},
-         "http://127.0.0.1:8787"},
-        {"http://github/", TOrigin{"http", "github", 80}, "http://github"},
-        {"  https://a.example/  ", TOrigin{"https", "a.example", 443}, "https://a.example"},
-        {"android://key@com.example.app/", TOrigin{"android", "com.example.app", -1},
-         "android://com.example.app"},
-        {"https://b\u00FCcher.example/", TOrigin{"https", "xn--bcher-kva.example", 443},
-         "https://xn--bcher-kva.example"},
-        {"https://user:pw@c.example:8443/x?y#z", TOrigin{"https", "c.example", 8443},
-         "https://c.example:8443"},
-        {"https://[::1]:8443/", TOrigin{"https", "::1", 8443}, "https://[::1]:8443"},
-        {"github.com/login", std::nullopt, ""},
-        {"/only/a/path", std::nullopt, ""},
-        {"https://", std::nullopt, ""},
-        {"https://x.example:99999/", std::nullopt, ""},
-        {"", std::nullopt, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.address);
-        const std::optional<TOrigin> origin = OriginOf(QString::fromUtf8(c.address));
-        EXPECT_EQ(origin, c.origin);
-        if (origin) {
-            EXPECT_EQ(origin->Text(), c.text);
-        }
-    }
-    EXPECT_TRUE(OriginOf("https://a.example:443/")->IsPlainHttps());
-    for (const char* other : {"http://a.example/", "https://a.example:8443/", "ftp://a.example/"})
-        EXPECT_FALSE(OriginOf(other)->IsPlainHttps()) << other;
-}
 
 TEST(ScriptSiteTest, TheFirstFormsActionAndWhereItLeads) {
     struct Case {
@@ -103,22 +56,60 @@ TEST(ScriptSiteTest, TheFirstFormsActionAndWhereItLeads) {
     }
 }
 
-TEST(ScriptSiteTest, TheShippedScriptsPostToTheirSites) {
+// The page where the login starts, for the browser extension: only an http or https page
+// named by the first form.
+TEST(ScriptSiteTest, TheFirstFormsLoginPage) {
+    struct Case {
+        const char* script;
+        const char* page;
+        const char* origin;  // Text(), empty for none
+    };
+    const Case cases[] = {
+        {"<form action=\"https://github.com/session\" "
+         "data-login-page=\"https://github.com/login\">",
+         "https://github.com/login", "https://github.com"},
+        {"<FORM DATA-LOGIN-PAGE=' https://a.example:8443/in '>", "https://a.example:8443/in",
+         "https://a.example:8443"},
+        {"<form data-login-page=\"https://caf\xE9.example/x\">", "https://caf\xE9.example/x",
+         "https://xn--caf-dma.example"},
+        {"<form data-login-page=\"http://127.0.0.1:8787/classic/login\">",
+         "http://127.0.0.1:8787/classic/login", "http://127.0.0.1:8787"},
+        {"<form data-login-page=\"javascript:alert(1)\">", "", ""},
+        {"<form data-login-page=\"file:///etc/passwd\">", "", ""},
+        {"<form data-login-page=\"/login\">", "", ""},
+        {"<form data-login-page>", "", ""},
+        {"<form action=\"https://a.example/\">", "", ""},
+        {"<form login-page=\"https://a.example/\">", "", ""},
+        {"<!-- <form data-login-page=\"https://old.example/\"> -->\n<form>", "", ""},
+        {"<form id=x></form><form data-login-page=\"https://second.example/\">", "", ""},
+        {"<form data-login-page=\"https://never.example/", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const TScriptSite site = ReadScriptSite(c.script);
+        EXPECT_EQ(site.loginPage, c.page);
+        EXPECT_EQ(site.loginOrigin ? site.loginOrigin->Text() : "", c.origin);
+    }
+}
+
+TEST(ScriptSiteTest, TheShippedScriptsPostToTheirSitesAndNameTheirLoginPages) {
     struct Case {
         const char* service;
         const char* origin;
+        const char* loginPage;
     };
     const Case cases[] = {
-        {"demo", "http://127.0.0.1:8787"},
-        {"github", "https://github.com"},
-        {"hotmail", "https://login.live.com"},
-        {"yahoo", "https://login.yahoo.com"},
+        {"demo", "http://127.0.0.1:8787", "http://127.0.0.1:8787/classic/login"},
+        {"github", "https://github.com", "https://github.com/login"},
+        {"hotmail", "https://login.live.com", "https://login.live.com/"},
+        {"yahoo", "https://login.yahoo.com", "https://login.yahoo.com/"},
     };
     for (const Case& c : cases) {
         const TScriptSite site = ReadScriptSite(test::ReadFileBytes(
             std::string(KF_SOURCE_DIR "/data/scriptset/") + c.service + ".sub"));
         ASSERT_TRUE(site.formOrigin) << c.service;
         EXPECT_EQ(site.formOrigin->Text(), c.origin) << c.service;
+        EXPECT_EQ(site.loginPage, c.loginPage) << c.service;
     }
 }
 

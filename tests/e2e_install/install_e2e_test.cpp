@@ -193,14 +193,16 @@ class InstallE2eTest : public ::testing::Test {
         for (const auto& entry : fs::directory_iterator(KF_PROGRAM_DIR)) {
             const std::string name = entry.path().filename().string();
             if (name == "keyfarer.exe" || name == "data.idx" || name == "help.hlp" ||
-                name == "keyfarer.png" || entry.path().extension() == ".sub")
+                name == "keyfarer.png" || name == "loginhost.exe" || name == "keyfarer.crx" ||
+                entry.path().extension() == ".sub")
                 fs::copy_file(entry.path(), Dist() + name);
         }
         std::string script = ReadFileBytes(Dist() + "demo.sub");
-        const std::size_t at = script.find(kDemoAddress);
-        ASSERT_NE(at, std::string::npos) << script;
-        script.replace(at, std::string(kDemoAddress).size(),
-                       "127.0.0.1:" + std::to_string(demoPort_));
+        ASSERT_NE(script.find(kDemoAddress), std::string::npos) << script;
+        const std::string address = "127.0.0.1:" + std::to_string(demoPort_);
+        for (std::size_t at = 0; (at = script.find(kDemoAddress, at)) != std::string::npos;
+             at += address.size())
+            script.replace(at, std::string(kDemoAddress).size(), address);
         WriteFileBytes(Dist() + "demo.sub", script);
     }
 

@@ -1,9 +1,12 @@
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 
 #include "kf/process_guard.h"
 #include "kf/run_folder.h"
+#include "kf/unique_fd.h"
 #include "scoped_env.h"
 #include "temp_dir.h"
 
@@ -158,6 +162,23 @@ TEST_F(RunFolderTest, NextRunRemovesTheFolderOfARunThatWasKilled) {
     EXPECT_FALSE(fs::exists(killed.Folder()));
     EXPECT_FALSE(fs::exists(Private() + "/signup.html"));
     EXPECT_TRUE(HoldsRunFiles(next.Folder()));
+    next.Exit();
+    next.Wait();
+}
+
+// A running program listens for the browser on a socket in the private folder itself.
+TEST_F(RunFolderTest, NextRunLeavesTheSocketOfARunningProgram) {
+    RunFolder();
+    RemoveRunFolder();
+    const std::string path = Private() + "/login";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    ASSERT_EQ(bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+    ChildRun next;
+    EXPECT_TRUE(fs::is_socket(path));
     next.Exit();
     next.Wait();
 }

@@ -271,6 +271,16 @@ TEST_F(SetupDialogTest, RefusesWhatOthersCouldChangeAboveTheFolders) {
              fs::create_directories(Dir("elsewhere"));
              fs::create_directory_symlink(Dir("elsewhere"), Dir("home/data") + "applications");
          }},
+        {"Chromium's folder writable by all", Dir("inst"), root_.path() / "home/config/chromium",
+         [this] {
+             fs::create_directories(Dir("home/config/chromium"));
+             fs::permissions(Dir("home/config/chromium"), fs::perms::all);
+         }},
+        {"a link in place of Firefox's folder", Dir("inst"), root_.path() / "home/.mozilla",
+         [this] {
+             fs::create_directories(Dir("elsewhere"));
+             fs::create_directory_symlink(Dir("elsewhere"), Dir("home") + ".mozilla");
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +412,7 @@ TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
     EXPECT_FALSE(fs::exists(target + "help.hlp"));
     EXPECT_FALSE(fs::exists(Group()));
     EXPECT_TRUE(dialog->barVisible());
-    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / 7));
+    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / 9));
     EXPECT_EQ(dialog->barRight(), right);
 
     // The bar as painted: black frame, navy fill up to the right edge, white beyond.
@@ -421,7 +431,7 @@ TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
 TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
     for (const char* name : {"c.sub", "d.sub", "e.sub"}) WriteFileBytes(SetupFolder() + name, name);
     std::vector<std::string> payload = PayloadFiles(SetupFolder());
-    ASSERT_EQ(payload.size(), 10u);
+    ASSERT_EQ(payload.size(), 12u);
     auto dialog = ShowDialog(payload);
     std::vector<int> painted;
     struct PaintSpy : QObject {
@@ -439,8 +449,8 @@ TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
     Install(*dialog, Dir("inst"));
 
     std::vector<int> expected;
-    for (int k = 1; k <= 10; ++k)
-        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 10)));
+    for (int k = 1; k <= 12; ++k)
+        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 12)));
     std::erase(painted, 101);
     EXPECT_EQ(painted, expected);
     EXPECT_EQ(expected.back(), 330);

@@ -82,8 +82,8 @@ class SetupFixture : public ::testing::Test {
     }
 
     std::vector<std::string> FixedAndScripts() const {
-        return {"keyfarer.exe", "uninst.exe", "data.idx", "help.hlp",
-                "keyfarer.png", "a.sub",      "b.sub"};
+        return {"keyfarer.exe",  "uninst.exe",   "data.idx", "help.hlp", "keyfarer.png",
+                "loginhost.exe", "keyfarer.crx", "a.sub",    "b.sub"};
     }
 
     TempDir root_;
@@ -93,6 +93,8 @@ class SetupFixture : public ::testing::Test {
         {"data.idx", std::string(8192, 'i')},
         {"help.hlp", "help"},
         {"keyfarer.png", ReadFileBytes(KF_SOURCE_DIR "/data/keyfarer.png")},
+        {"loginhost.exe", "login host"},
+        {"keyfarer.crx", "extension package"},
         {"a.sub", "<form>a</form>"},
         {"b.sub", "<form>b</form>"}};
     MessageBoxRecorder messages_;

@@ -1,30 +1,12 @@
 #pragma once
 
-#include <QString>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "kf/web_origin.h"
+
 namespace kf {
-
-// Where a web address leads, as browsers tell sites apart: scheme, host and port, compared
-// exactly ("https://github.com" is neither "https://www.github.com" nor "http://github.com").
-struct TOrigin {
-    std::string scheme;  // lower case
-    std::string host;    // lower case, an international name in its ASCII form
-    int port = -1;       // the scheme's own port when the address names none
-
-    bool operator==(const TOrigin&) const = default;
-
-    // Whether it is https on https's own port.
-    bool IsPlainHttps() const;
-    // "https://github.com", "http://127.0.0.1:8787": the port only when it is not the scheme's
-    // own.
-    std::string Text() const;
-};
-
-// The origin of an absolute address; none when it names no scheme or no host.
-std::optional<TOrigin> OriginOf(const QString& address);
 
 // What a submission script says about the site it logs into.
 struct TScriptSite {
@@ -33,10 +15,17 @@ struct TScriptSite {
     std::string formAction;
     // Where that address leads; none when it names no site (no form, a relative address).
     std::optional<TOrigin> formOrigin;
+    // The page where the service's login starts, which Connect hands to the browser for its
+    // extension to fill: the first form's "data-login-page" attribute, as the script writes
+    // it (Windows-1252), when it names an http or https page; else empty.
+    std::string loginPage;
+    // Where the login page leads, when there is one.
+    std::optional<TOrigin> loginOrigin;
 };
 
 // Reads a submission script (Windows-1252 HTML). The page posts the first form of the
-// script, so only that form counts; commented-out markup does not.
+// script, so only that form counts; commented-out markup does not. The connection page
+// ignores the login page attribute, as browsers do with any "data-" attribute.
 TScriptSite ReadScriptSite(std::string_view script);
 
 }  // namespace kf

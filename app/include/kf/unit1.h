@@ -22,6 +22,7 @@ class QTimer;
 
 namespace kf {
 
+class TBrowserLogin;
 class TTzGrid;
 class TTzEdit;
 class TUrlLabel;
@@ -113,6 +114,13 @@ class TForm1 : public QDialog {
     void SetUpCompress();
     void SetUpBaja();
     void WritePage(const TextLines& lines);
+    // The login through the browser extension, ready from start-up.
+    void StartBrowserLogin();
+    // Hands the script's login page to the browser for its extension to fill, when it can;
+    // false leaves the connection page to Connect. `page` is that page, merged.
+    bool HandToBrowser(const std::string& script, const std::string& scriptText,
+                       const std::string& user, const std::string& pass, const TextLines& page);
+    TBrowserLogin* login_ = nullptr;
     bool closed_ = false;
     // A check that failed is not tried again in this run.
     bool updateFailed_ = false;
