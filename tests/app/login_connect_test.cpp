@@ -40,12 +40,7 @@ class LoginConnectTest : public AppFixture {
     static void Hello() { Send(TLoginHello{}); }
 
     // Message boxes are answered with `answer` and kept.
-    void AnswerBoxes(MsgResult answer) {
-        SetMessageBoxHandler([this, answer](const MessageBoxRequest& r) {
-            boxes_.push_back(r);
-            return answer;
-        });
-    }
+    void AnswerBoxes(MsgResult answer) { boxes_.AnswerWith(answer); }
 
     // Waits until `count` boxes have come, at most `time`.
     bool BoxesCame(std::size_t count, std::chrono::milliseconds time = 5s) {
