@@ -16,8 +16,9 @@ BUILD_TEST := build/test
 BUILD_RELEASE := build/release
 BUILD_BENCH := build/bench
 BUILD_FUZZ := build/fuzz
+BUILD_RELEASE_CHECK := build/release-check
 
-.PHONY: deps run test bench fuzz clean release format format-check
+.PHONY: deps run test release-check bench fuzz clean release format format-check
 
 deps:
 	@missing=$$(for p in $(PACKAGES); do \
@@ -41,6 +42,14 @@ $(BUILD_RELEASE)/build.ninja: | deps
 test: deps format-check $(BUILD_TEST)/build.ninja
 	@cmake --build $(BUILD_TEST) -j $(JOBS)
 	@ctest --test-dir $(BUILD_TEST) --output-on-failure -j $(JOBS)
+
+# What the release build ships, compiled as CI ships it: the Release configuration with the
+# tests and the benchmarks, every warning an error. Compile only: the tests are listed when
+# ctest runs, not after each link.
+release-check: deps
+	@cmake -S . -B $(BUILD_RELEASE_CHECK) -G Ninja -DCMAKE_BUILD_TYPE=Release -DKF_BENCH=ON \
+	    -DKF_WERROR=ON -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+	@cmake --build $(BUILD_RELEASE_CHECK) -j $(JOBS)
 
 # Every C++ file of the tree in the style of .clang-format: `make format` rewrites them,
 # `make format-check` (part of `make test`) names every one that differs and fails.

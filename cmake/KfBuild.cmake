@@ -2,6 +2,14 @@
 
 add_compile_options(-Wall -Wextra)
 
+# GCC 12 takes `"text" + std::string` (the operator+ that inserts in front of a temporary),
+# inlined by the optimiser under C++20, for a memcpy of 2^63 overlapping bytes: its bug 105651,
+# a false positive of -Wrestrict. The optimised builds of that compiler leave the warning out;
+# the test build keeps it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+endif()
+
 option(KF_WERROR "Treat every warning as an error (the test build and CI)" OFF)
 if(KF_WERROR)
     add_compile_options(-Werror)

@@ -482,26 +482,27 @@ TEST(WritePasswordListTest, FormulaCellsAreMarkedButNeverThePassword) {
 
 TEST(WritePasswordListTest, TheSummarySaysWhatTheFileIsForAndWhatABrowserRefuses) {
     struct Case {
-        TExportedList list;
+        std::size_t accounts, refused, marked;
         std::string summary;
     };
     const std::string start =
         " exported. The file is meant for a browser's import. It holds the passwords as plain "
         "text: keep it to yourself and delete it once it is imported.";
     const Case cases[] = {
-        {{"", 4, 0, 0}, "4 accounts" + start},
-        {{"", 1, 1, 1},
+        {4, 0, 0, "4 accounts" + start},
+        {1, 1, 1,
          "1 account" + start +
              "\r\n\r\nA browser will refuse 1 row, which has no web address or no password."
              "\r\n\r\n1 name or note begins with ' in the file, so that a spreadsheet does not "
              "take it for a formula."},
-        {{"", 5, 2, 3},
+        {5, 2, 3,
          "5 accounts" + start +
              "\r\n\r\nA browser will refuse 2 rows, which have no web address or no password."
              "\r\n\r\n3 names or notes begin with ' in the file, so that a spreadsheet does not "
              "take them for a formula."},
     };
-    for (const Case& c : cases) EXPECT_EQ(ExportSummary(c.list), c.summary);
+    for (const Case& c : cases)
+        EXPECT_EQ(ExportSummary({"", c.accounts, c.refused, c.marked}), c.summary);
 }
 
 }  // namespace
