@@ -17,6 +17,7 @@
 #include "kf/classic_font.h"
 #include "kf/exception.h"
 #include "kf/file_copy.h"
+#include "kf/file_id.h"
 #include "kf/file_replacement.h"
 #include "kf/product_icon.h"
 #include "kf/safe_folder.h"
@@ -92,10 +93,8 @@ void InstallFile(const TSafeFolder& folder, const std::string& source, const std
 
 // Whether the open folder is the named one.
 bool IsFolder(const TSafeFolder& folder, const std::string& path) {
-    struct stat opened {};
-    struct stat named {};
-    return ::fstat(folder.Fd(), &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const auto opened = FileIdOf(folder.Fd());
+    return opened && opened == FileIdOf(path);
 }
 
 }  // namespace

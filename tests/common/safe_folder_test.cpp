@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "kf/file_id.h"
 #include "other_user.h"
 #include "temp_dir.h"
 
@@ -49,11 +50,9 @@ TEST(SafeFolder, MakesTheMissingFoldersForTheUserAloneWhateverTheUmask) {
         }
         EXPECT_EQ(folder->Path(), wanted + "/");
         for (const char* made : {"a", "a/b", "a/b/c"}) EXPECT_EQ(ModeOf(dir.file(made)), 0700u);
-        struct stat opened {};
-        struct stat named {};
-        ASSERT_EQ(::fstat(folder->Fd(), &opened), 0);
-        ASSERT_EQ(::stat(wanted.c_str(), &named), 0);
-        EXPECT_EQ(opened.st_ino, named.st_ino);
+        const auto opened = FileIdOf(folder->Fd());
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(opened, FileIdOf(wanted));
         // An existing folder is opened as it is.
         EXPECT_EQ(TSafeFolder::Open(dir.file("a/./b/../b")).Path(), dir.file("a/b") + "/");
         EXPECT_EQ(ModeOf(dir.file("a/b")), 0700u);
