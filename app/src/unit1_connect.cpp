@@ -6,7 +6,7 @@
 
 #include "kf/account_table.h"
 #include "kf/dates.h"
-#include "kf/dbf_engine.h"
+#include "kf/dbf_errors.h"
 #include "kf/message_box.h"
 #include "kf/program_files.h"
 #include "kf/script_merge.h"

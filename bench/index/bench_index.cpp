@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "kf/dbf.h"
-#include "kf/dbf_engine.h"
 #include "kf/ndx_index.h"
 #include "kf/record_scrambler.h"
 

@@ -6,7 +6,6 @@
 
 #include "kf/dates.h"
 #include "kf/dbf.h"
-#include "kf/dbf_engine.h"
 #include "kf/record_scrambler.h"
 #include "scratch_folder.h"
 
@@ -75,6 +74,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         table.SetActive(false);
     }
-    kf::dbf::CloseAll();
     return 0;
 }

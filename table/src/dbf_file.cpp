@@ -9,8 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "dbf_engine.h"
 #include "kf/dates.h"
-#include "kf/dbf_engine.h"
 #include "kf/file_replacement.h"
 #include "table_internal.h"
 
@@ -272,7 +272,8 @@ const char* const kDefinitionError = "Invalid dBASE field definition [CreateDBF]
 // The field as a new table stores it: the name without its blanks, cut to 10 characters and
 // in upper case, the type in upper case, the fixed lengths of D, L and M. False, reported,
 // for a field no table can hold; `memo` is set for a memo field.
-bool StoredField(const FieldSpec& in, const std::string& fileName, FieldSpec& f, bool& memo) {
+bool StoredField(const FieldDescriptor& in, const std::string& fileName, FieldDescriptor& f,
+                 bool& memo) {
     // Name: trailing blanks off, at most 10 characters, leading blanks off, upper case.
     std::string name = in.name;
     while (!name.empty() && name.back() == ' ') name.pop_back();
@@ -310,11 +311,11 @@ bool StoredField(const FieldSpec& in, const std::string& fileName, FieldSpec& f,
 
 // The fields of a new table; false, reported, when one is invalid or the list does not fit
 // the header (and could not be read again: 1..255 fields, records of at most 65535 bytes).
-bool StoredFields(const std::vector<FieldSpec>& specs, const std::string& fileName,
-                  std::vector<FieldSpec>& fields, bool& memo) {
+bool StoredFields(const std::vector<FieldDescriptor>& descriptors, const std::string& fileName,
+                  std::vector<FieldDescriptor>& fields, bool& memo) {
     long recordLength = 1;
-    for (const FieldSpec& in : specs) {
-        FieldSpec f;
+    for (const FieldDescriptor& in : descriptors) {
+        FieldDescriptor f;
         if (!StoredField(in, fileName, f, memo)) return false;
         recordLength += f.length;
         fields.push_back(std::move(f));
@@ -326,11 +327,11 @@ bool StoredFields(const std::vector<FieldSpec>& specs, const std::string& fileNa
 
 // Prolog, field descriptors, terminator and end-of-file marker of a table without records,
 // dated today.
-std::vector<std::uint8_t> EmptyTableBytes(const std::vector<FieldSpec>& fields, bool memo) {
+std::vector<std::uint8_t> EmptyTableBytes(const std::vector<FieldDescriptor>& fields, bool memo) {
     const int n = static_cast<int>(fields.size());
     const int headerLength = 32 * n + 33;
     int recordLength = 1;
-    for (const FieldSpec& f : fields) recordLength += f.length;
+    for (const FieldDescriptor& f : fields) recordLength += f.length;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(headerLength) + 1, 0);
     bytes[static_cast<std::size_t>(32 + 32 * n)] = 0x0D;
     PutU16(&bytes[8], static_cast<std::uint32_t>(headerLength));
@@ -384,11 +385,12 @@ class ReplacementLock {
 
 }  // namespace
 
-bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldSpec>& specs) {
+bool CreateTableIn(int fd, const std::string& name,
+                   const std::vector<FieldDescriptor>& descriptors) {
     ClearError();
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDescriptor> fields;
     bool memo = false;
-    if (!StoredFields(specs, name, fields, memo)) return false;
+    if (!StoredFields(descriptors, name, fields, memo)) return false;
     const std::vector<std::uint8_t> bytes = EmptyTableBytes(fields, memo);
     const std::string failText = "Error writing " + name + ". [CreateDbf]";
     if (::ftruncate(fd, 0) != 0) return Fail(OsErrorCode(errno), failText);
@@ -398,11 +400,11 @@ bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldSpec>
     return true;
 }
 
-bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& specs) {
+bool CreateTable(const std::string& fileName, const std::vector<FieldDescriptor>& descriptors) {
     ClearError();
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDescriptor> fields;
     bool memo = false;
-    if (!StoredFields(specs, fileName, fields, memo)) return false;
+    if (!StoredFields(descriptors, fileName, fields, memo)) return false;
     const std::vector<std::uint8_t> bytes = EmptyTableBytes(fields, memo);
     int code = 0;
     {
@@ -678,7 +680,7 @@ bool WriteRecord(WorkArea& area, std::int64_t n) {
     auto failText = [&area] {
         return "File:  " + area.fileName + " [Replace/Append/PutDbfRecord]";
     };
-    if (area.fd < 0) return Fail(103, failText());
+    if (area.fd < 0) return Fail(kErrFileNotOpen, failText());
     if (n < 1) return Fail(kErrRecordRange, failText());
     bool append = n > area.recCount;
     if (append) {
@@ -707,7 +709,7 @@ bool AppendRecord(WorkArea& area) {
 
 bool WriteDeletionFlag(WorkArea& area, std::int64_t n) {
     auto failText = [&area] { return "File:  " + area.fileName + " [DeleteRec/RecallRec]"; };
-    if (area.fd < 0) return Fail(103, failText());
+    if (area.fd < 0) return Fail(kErrFileNotOpen, failText());
     if (n < 1 || n > area.recCount) return Fail(kErrRecordRange, failText());
     ssize_t put = detail::WriteAt(area.fd, area.record.data(), 1, RecordPos(area, n));
     if (put != 1) {

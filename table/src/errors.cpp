@@ -1,11 +1,13 @@
 // The engine's error convention: last code and text, trapping, the handler, the description
 // table, message boxes and the end of the process.
+#include "kf/dbf_errors.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 
 namespace kf::dbf {
 namespace {

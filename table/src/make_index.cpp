@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 #include "kf/key_expression.h"
 #include "kf/ndx_errors.h"
 #include "ndx_order.h"

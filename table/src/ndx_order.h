@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 #include "kf/key_expression.h"
 #include "kf/ndx_index.h"
 

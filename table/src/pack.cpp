@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 #include "kf/file_replacement.h"
 #include "table_internal.h"
 

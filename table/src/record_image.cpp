@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbf_engine.h"
 #include "kf/dates.h"
-#include "kf/dbf_engine.h"
 #include "table_internal.h"
 
 namespace kf::dbf {

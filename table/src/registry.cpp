@@ -3,7 +3,7 @@
 #include <array>
 #include <memory>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 #include "table_internal.h"
 
 namespace kf::dbf {

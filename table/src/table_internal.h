@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 #include "kf/file_id.h"
 
 namespace kf::dbf::detail {

@@ -406,6 +406,10 @@ char TTzODbf::FieldType(int n) {
 
 // ---- What the widgets ask ----------------------------------------------------------------------
 
+WorkArea* TTzODbf::Area() const {
+    return dbf::Area(area_);
+}
+
 bool TTzODbf::OnRecord() const {
     const WorkArea* a = Area();
     return a && a->recNo >= 1 && a->recNo <= a->recCount;
@@ -495,21 +499,17 @@ bool TTzODbf::IsDeleted() {
     return Deleted();
 }
 
-bool TTzODbf::Locked(WorkArea& area, bool whole, const TTzLockFailedEvent& onFail, const char* op) {
+bool TTzODbf::Locked(WorkArea& area, bool whole, const char* op) {
     if (whole ? dbf::LockFile(area) : dbf::LockRecord(area, area.recNo)) return true;
-    bool resolved = false;
-    if (onFail)
-        onFail(*this, resolved);
-    else
-        ShowComponentMessage(std::string("Lock failed [") + op + "]");
-    return resolved;
+    ShowComponentMessage(std::string("Lock failed [") + op + "]");
+    return false;
 }
 
 bool TTzODbf::DoDelete() {
     WorkArea* a = Enter("_Delete");
     if (!a) return false;
     std::int64_t n = a->recNo;
-    if (!Locked(*a, false, OnRLockFailedOnDelete, "_Delete")) return false;
+    if (!Locked(*a, false, "_Delete")) return false;
     const bool ok = Stored(dbf::DeleteCmd(*a));
     dbf::UnlockRecord(*a, n);
     return ok;
@@ -519,7 +519,7 @@ bool TTzODbf::DoRestore() {
     WorkArea* a = Enter("_Restore");
     if (!a) return false;
     std::int64_t n = a->recNo;
-    if (!Locked(*a, false, OnRLockFailedOnRestore, "_Restore")) return false;
+    if (!Locked(*a, false, "_Restore")) return false;
     const bool ok = Stored(dbf::RecallCmd(*a));
     dbf::UnlockRecord(*a, n);
     return ok;
@@ -530,7 +530,7 @@ bool TTzODbf::DoPost() {
     if (!a) return false;
     if (OnUpdateData) OnUpdateData();
     std::int64_t n = a->recNo;
-    if (!Locked(*a, false, OnRLockFailedOnPost, "_Post")) return false;
+    if (!Locked(*a, false, "_Post")) return false;
     const bool ok = Stored(dbf::ReplaceCmd(*a));
     dbf::UnlockRecord(*a, n);
     return ok;
@@ -539,7 +539,7 @@ bool TTzODbf::DoPost() {
 bool TTzODbf::DoInsert() {
     WorkArea* a = Enter("_Insert");
     if (!a) return false;
-    if (!Locked(*a, true, OnALockFailedOnInsert, "_Insert")) return false;
+    if (!Locked(*a, true, "_Insert")) return false;
     const bool ok = Stored(dbf::AppendCmd(*a));
     dbf::UnlockFile(*a);
     return ok;
@@ -633,8 +633,8 @@ void TTzDbf::SetActive(bool active) {
         Close();
 }
 
-std::vector<dbf::FieldSpec> TTzDbf::ParseDbfFields(const std::vector<std::string>& lines) {
-    std::vector<dbf::FieldSpec> specs;
+std::vector<dbf::FieldDescriptor> TTzDbf::ParseDbfFields(const std::vector<std::string>& lines) {
+    std::vector<dbf::FieldDescriptor> descriptors;
     auto number = [](const std::string& text) {
         if (text.empty()) throw ERangeError();
         std::size_t used = 0;
@@ -660,7 +660,7 @@ std::vector<dbf::FieldSpec> TTzDbf::ParseDbfFields(const std::vector<std::string
         if (type == "X") continue;
         if (type.size() != 1 || std::string("CDFLMN").find(type[0]) == std::string::npos)
             throw ERangeError();
-        dbf::FieldSpec field;
+        dbf::FieldDescriptor field;
         field.name = parts[0];
         field.type = type[0];
         field.length = number(parts[2]);
@@ -669,18 +669,18 @@ std::vector<dbf::FieldSpec> TTzDbf::ParseDbfFields(const std::vector<std::string
         if (field.type == 'N' && (field.length >= 20 || field.decimals >= 16 ||
                                   (field.decimals > 0 && field.decimals > field.length - 2)))
             throw ERangeError();
-        specs.push_back(std::move(field));
+        descriptors.push_back(std::move(field));
     }
-    return specs;
+    return descriptors;
 }
 
 // A table in a descriptor: an empty one gets the table of DbfFields, as a missing file would.
 int TTzDbf::UseDescriptor() {
     struct stat st {};
     if (createIfNotFound_ && ::fstat(dbfDescriptor_, &st) == 0 && st.st_size == 0) {
-        std::vector<dbf::FieldSpec> specs = ParseDbfFields(dbfFields_);
+        std::vector<dbf::FieldDescriptor> descriptors = ParseDbfFields(dbfFields_);
         dbf::TrapSuspender quiet;
-        if (!dbf::CreateTableIn(dbfDescriptor_, dbfFileName_, specs))
+        if (!dbf::CreateTableIn(dbfDescriptor_, dbfFileName_, descriptors))
             ShowComponentMessage("Could not create '" + dbfFileName_ + "'");
     }
     dbf::Config().hideDeleted = HideDeletedRecs();
@@ -699,11 +699,11 @@ void TTzDbf::Open() {
     if (!base.empty() && base.find('.') == std::string::npos) fileName += ".dbf";
     struct stat st {};
     if (createIfNotFound_ && !fileName.empty() && ::stat(fileName.c_str(), &st) != 0) {
-        std::vector<dbf::FieldSpec> specs = ParseDbfFields(dbfFields_);
+        std::vector<dbf::FieldDescriptor> descriptors = ParseDbfFields(dbfFields_);
         bool created;
         {
             dbf::TrapSuspender quiet;
-            created = dbf::CreateTable(fileName, specs);
+            created = dbf::CreateTable(fileName, descriptors);
         }
         if (!created) ShowComponentMessage("Could not create '" + fileName + "'");
     }
@@ -728,7 +728,6 @@ void TTzDbf::OpenArea(int area) {
         field.slot = &a->image[static_cast<std::size_t>(f.slot)];
         fields_.push_back(std::move(field));
     }
-    OpenIndexList();
     NotifyRecordMoved();
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "kf/dbf_engine.h"
+#include "dbf_engine.h"
 #include "table_internal.h"
 
 namespace kf::dbf {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "account_table_fixture.h"
-#include "kf/dbf_engine.h"
 #include "kf/record_scrambler.h"
 #include "ndx_checker.h"
 #include "ndx_test_support.h"
+#include "table_peer.h"
 
 namespace kf::test {
 
@@ -34,6 +34,7 @@ class IndexTableTest : public AccountTableTest {
 
     void TearDown() override {
         table.SetActive(false);
+        TablePeer::ResetEngine();
         AccountTableTest::TearDown();
     }
 

@@ -9,7 +9,6 @@
 
 #include "file_size_cap.h"
 #include "kf/dbf.h"
-#include "kf/dbf_engine.h"
 #include "table_index_fixture.h"
 
 namespace kf::test {
@@ -302,7 +301,7 @@ TEST_F(IndexTableTest, SharedTableThatCannotBeLockedIsNotIndexed) {
         // Locks belong to an opening of the file: the child opens it again for its own.
         table.SetActive(false);
         table.SetActive(true);
-        char locked = table.Active() && dbf::LockRecord(*table.Area(), 1) ? 'y' : 'n';
+        char locked = table.Active() && dbf::LockRecord(TablePeer::AreaOf(table), 1) ? 'y' : 'n';
         if (write(ready[1], &locked, 1) != 1) _exit(1);
         pause();
         _exit(0);

@@ -50,11 +50,9 @@ class AccountTableTest : public ::testing::Test {
     }
 
     void TearDown() override {
-        dbf::CloseAll();
         dbf::SetErrorHandler(nullptr);
         dbf::SetMessageBoxHook(nullptr);
         dbf::SetErrorTrapping(true);
-        dbf::Config() = dbf::Settings{};
         DateLib::SetTodayForTesting(std::nullopt);
         DateLib::SetCentury(false);
     }

@@ -21,7 +21,7 @@ TEST_F(ComponentTest, OpensByCreatingTheProgramTable) {
     TTzDbf t("misdatos");
     OpenProgramTable(t);
     EXPECT_EQ(Bytes().size(), 258u);
-    EXPECT_EQ(t.Area()->alias, "MISDATOS");
+    EXPECT_EQ(TablePeer::AreaOf(t).alias, "MISDATOS");
     EXPECT_EQ(t.RecCount(), 0);
     EXPECT_EQ(t.RecNo(), 0);
     EXPECT_TRUE(t.Eof());
@@ -50,8 +50,8 @@ TEST_F(ComponentTest, AliasWithoutAComponentNameIsTheFileName) {
     SetUpAccountTable(t, "accounts");
     t.SetActive(true);
     ASSERT_TRUE(t.Active());
-    EXPECT_EQ(t.Area()->alias, "ACCOUNTS");
-    EXPECT_EQ(t.Area()->fileName, dir.file("accounts.dbf"));  // the extension is added
+    EXPECT_EQ(TablePeer::AreaOf(t).alias, "ACCOUNTS");
+    EXPECT_EQ(TablePeer::AreaOf(t).fileName, dir.file("accounts.dbf"));  // the extension is added
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "accounts.dbf"));
 }
 
@@ -417,7 +417,7 @@ TEST_F(ComponentTest, FieldLookupErrors) {
     TTzDbf t("misdatos");
     OpenProgramTable(t);
     AddAccount(t, "joe", "abc");
-    std::vector<std::uint8_t> image = t.Area()->image;
+    std::vector<std::uint8_t> image = TablePeer::AreaOf(t).image;
     std::string text = "unchanged";
     EXPECT_FALSE(t.GetCField("nosuch", text));
     EXPECT_EQ(text, "unchanged");
@@ -435,7 +435,7 @@ TEST_F(ComponentTest, FieldLookupErrors) {
               "'Character'");
     EXPECT_FALSE(t.GetDField("username", text));
     EXPECT_FALSE(t.SetDField("nosuch", "01/01/2001"));
-    EXPECT_EQ(t.Area()->image, image);
+    EXPECT_EQ(TablePeer::AreaOf(t).image, image);
 }
 
 TEST_F(ComponentTest, OtherFieldTypesAndTheirTypeNames) {
@@ -492,14 +492,14 @@ TEST_F(ComponentTest, OtherFieldTypesAndTheirTypeNames) {
 }
 
 TEST_F(ComponentTest, DbfFieldsParsingRules) {
-    auto specs = TTzDbf::ParseDbfFields(
+    auto descriptors = TTzDbf::ParseDbfFields(
         {" a , c , 5 , 0 ", "skip, X, 3, 0", "b,N,10,2", "no commas here", "c, C, 3, 0"});
-    ASSERT_EQ(specs.size(), 2u);
-    EXPECT_EQ(specs[0].name, "a");
-    EXPECT_EQ(specs[0].type, 'C');
-    EXPECT_EQ(specs[0].length, 5);
-    EXPECT_EQ(specs[1].name, "b");
-    EXPECT_EQ(specs[1].decimals, 2);
+    ASSERT_EQ(descriptors.size(), 2u);
+    EXPECT_EQ(descriptors[0].name, "a");
+    EXPECT_EQ(descriptors[0].type, 'C');
+    EXPECT_EQ(descriptors[0].length, 5);
+    EXPECT_EQ(descriptors[1].name, "b");
+    EXPECT_EQ(descriptors[1].decimals, 2);
     EXPECT_EQ(TTzDbf::ParseDbfFields({"a, C, 5, 0, extra", "b, C, 5, 0"}).size(), 0u);
     for (const char* bad :
          {"a, Q, 5, 0", "a, C, 255, 0", "a, N, 20, 0", "a, N, 19, 16", "a, N, 5, 4", "a, C, x, 0"})
@@ -574,14 +574,14 @@ TEST_F(ComponentTest, ClosedComponentReportsDatabaseNotOpen) {
     EXPECT_EQ(errors.size(), 5u);
 }
 
-TEST_F(ComponentTest, WorkAreasAndAliases) {
+TEST_F(ComponentTest, ThirtyThreeTablesOpenAtOnceEachUnderItsOwnAlias) {
     std::vector<std::unique_ptr<TTzDbf>> tables;
-    for (int i = 0; i < dbf::kMaxWorkAreas; ++i) {
+    for (int i = 0; i < 33; ++i) {
         auto t = std::make_unique<TTzDbf>("t" + std::to_string(i));
         SetUpAccountTable(*t, "t" + std::to_string(i) + ".dbf");
         t->SetActive(true);
         ASSERT_TRUE(t->Active());
-        EXPECT_EQ(t->WorkAreaNumber(), i + 1);
+        EXPECT_EQ(TablePeer::AreaOf(*t).number, i + 1);
         tables.push_back(std::move(t));
     }
     TTzDbf extra("extra");
@@ -593,7 +593,7 @@ TEST_F(ComponentTest, WorkAreasAndAliases) {
     // A freed slot is the lowest free one.
     tables[4]->SetActive(false);
     extra.SetActive(true);
-    EXPECT_EQ(extra.WorkAreaNumber(), 5);
+    EXPECT_EQ(TablePeer::AreaOf(extra).number, 5);
 
     TTzDbf twin("t0");  // same alias as the table in area 1
     SetUpAccountTable(twin, "twin.dbf");
@@ -803,7 +803,7 @@ TEST_F(ComponentTest, ScramblerIsInstalledPerTable) {
     // The hooks go with the table when it is closed.
     t.SetActive(false);
     t.SetActive(true);
-    EXPECT_EQ(t.Area()->decrypt, nullptr);
+    EXPECT_EQ(TablePeer::AreaOf(t).decrypt, nullptr);
 }
 
 }  // namespace

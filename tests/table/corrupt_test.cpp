@@ -27,7 +27,7 @@ class CorruptTest : public TableTest {
         }
         EXPECT_EQ(ReadFileBytes(name), bytes);
         // Nothing stays open: the file can be opened exclusively by someone else.
-        for (int a = 1; a <= dbf::kMaxWorkAreas; ++a) EXPECT_EQ(dbf::Area(a), nullptr);
+        EXPECT_EQ(TablePeer::OpenTables(), 0);
     }
 
     static void Put16(std::string& s, std::size_t at, unsigned v) {
@@ -192,7 +192,7 @@ TEST_F(CorruptTest, PrologClaimingBillionsOfRecords) {
         EXPECT_FALSE(t.GoBottom());
         EXPECT_EQ(dbf::LastError(), 213);
         EXPECT_EQ(dbf::LastErrorText(), "File:  " + dir.file("claims.dbf") + "  [GetDbfRecord]");
-        EXPECT_LE(t.Area()->cacheRuns.size(), 1u);
+        EXPECT_LE(TablePeer::AreaOf(t).cacheRuns.size(), 1u);
     }
 }
 

@@ -11,29 +11,31 @@
 namespace kf::test {
 namespace {
 
-using dbf::FieldSpec;
+using dbf::FieldDescriptor;
 
-std::vector<FieldSpec> ProgramSpecs() {
+std::vector<FieldDescriptor> ProgramDescriptors() {
     return TTzDbf::ParseDbfFields(kAccountFields);
 }
 
 class EngineTest : public TableTest {
   protected:
+    using Area = TablePeer::Area;
+
     // Opens a file through USE with the program's settings; returns the work area.
-    dbf::WorkArea* UseFile(const std::string& name, bool autoFix = true,
-                           const std::string& options = " EXCLUSIVE") {
+    Area* UseFile(const std::string& name, bool autoFix = true,
+                  const std::string& options = " EXCLUSIVE") {
         int n = dbf::Use(dir.file(name) + options, autoFix);
         return n ? dbf::Area(n) : nullptr;
     }
     // Creates "data.dbf" with the program's fields and opens it; null when either fails.
-    dbf::WorkArea* NewProgramTable() {
-        if (!dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs())) return nullptr;
+    Area* NewProgramTable() {
+        if (!dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors())) return nullptr;
         return UseFile("data.dbf");
     }
 };
 
 TEST_F(EngineTest, FreshSevenFieldTableIsHeaderAndEndMarker) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     std::string f = Bytes();
     ASSERT_EQ(f.size(), 258u);
     EXPECT_EQ(f[0], 3);
@@ -62,10 +64,10 @@ TEST_F(EngineTest, FreshSevenFieldTableIsHeaderAndEndMarker) {
 }
 
 TEST_F(EngineTest, ThreeAppendsAndACloseStampCountAndDate) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     DateLib::SetTodayForTesting(
         Date{std::chrono::year{2000}, std::chrono::month{1}, std::chrono::day{2}});
-    dbf::WorkArea* a = UseFile("data.dbf");
+    Area* a = UseFile("data.dbf");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->writeState, 1);
     for (int i = 0; i < 3; ++i) {
@@ -87,7 +89,7 @@ TEST_F(EngineTest, ThreeAppendsAndACloseStampCountAndDate) {
 }
 
 TEST_F(EngineTest, WriteStatesFollowTheWrites) {
-    dbf::WorkArea* a = NewProgramTable();
+    Area* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));
@@ -106,20 +108,20 @@ TEST_F(EngineTest, WriteStatesFollowTheWrites) {
 }
 
 TEST_F(EngineTest, HeaderIsRewrittenOnlyAfterAWrite) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     std::string before = Bytes();
     DateLib::SetTodayForTesting(
         Date{std::chrono::year{2030}, std::chrono::month{6}, std::chrono::day{7}});
-    dbf::WorkArea* a = UseFile("data.dbf");
+    Area* a = UseFile("data.dbf");
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(dbf::CloseArea(a->number));
     EXPECT_EQ(Bytes(), before);
 }
 
 TEST_F(EngineTest, WriteThroughFlushesTheHeaderOnEveryAppend) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     dbf::Config().writeThrough = true;
-    dbf::WorkArea* a = UseFile("data.dbf");
+    Area* a = UseFile("data.dbf");
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));
@@ -130,7 +132,7 @@ TEST_F(EngineTest, WriteThroughFlushesTheHeaderOnEveryAppend) {
 }
 
 TEST_F(EngineTest, CountInPrologIsRepairedFromTheFileSize) {
-    dbf::WorkArea* a = NewProgramTable();
+    Area* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     for (int i = 0; i < 3; ++i) {
         dbf::BlankImage(*a);
@@ -205,7 +207,7 @@ TEST_F(EngineTest, ShortPrologAndBadVersionFailWithTheirTexts) {
     EXPECT_EQ(dbf::LastErrorText(),
               name + " is not a dBASE database. (Prolog is less than 32 bytes) [USE/OpenDBF]");
 
-    ASSERT_TRUE(dbf::CreateTable(dir.file("bad.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("bad.dbf"), ProgramDescriptors()));
     std::string f = Bytes("bad.dbf");
     f[0] = 0x05;
     WriteFileBytes(dir.path() / "bad.dbf", f);
@@ -218,7 +220,7 @@ TEST_F(EngineTest, ShortPrologAndBadVersionFailWithTheirTexts) {
 }
 
 TEST_F(EngineTest, ConfiguredVersionBytesAreAccepted) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("v.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("v.dbf"), ProgramDescriptors()));
     std::string f = Bytes("v.dbf");
     f[0] = 0x30;  // low bits 000
     WriteFileBytes(dir.path() / "v.dbf", f);
@@ -231,7 +233,7 @@ TEST_F(EngineTest, ConfiguredVersionBytesAreAccepted) {
 }
 
 TEST_F(EngineTest, RecordOfSpacesIsStoredScrambled) {
-    dbf::WorkArea* a = NewProgramTable();
+    Area* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     a->encrypt = EncryptProc;
     a->decrypt = DecryptProc;
@@ -254,7 +256,7 @@ TEST_F(EngineTest, RecordOfSpacesIsStoredScrambled) {
 }
 
 TEST_F(EngineTest, RecordReadBeforeTheHooksStaysScrambled) {
-    dbf::WorkArea* a = NewProgramTable();
+    Area* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     a->encrypt = EncryptProc;
     dbf::BlankImage(*a);
@@ -265,7 +267,7 @@ TEST_F(EngineTest, RecordReadBeforeTheHooksStaysScrambled) {
 }
 
 TEST_F(EngineTest, ReadingOutsideTheTableFails) {
-    dbf::WorkArea* a = NewProgramTable();
+    Area* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));
@@ -278,14 +280,14 @@ TEST_F(EngineTest, ReadingOutsideTheTableFails) {
 }
 
 TEST_F(EngineTest, ShortRecordReadIsCode213) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     std::string f = Bytes();
     f[4] = 2;  // two records promised, half of one present
     f.pop_back();
     f += std::string(400, ' ');
     WriteFileBytes(dir.path() / "data.dbf", f);
     dbf::SetErrorTrapping(false);
-    dbf::WorkArea* a = UseFile("data.dbf", false);
+    Area* a = UseFile("data.dbf", false);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->recNo, 1);
     EXPECT_TRUE(dbf::ReadRecord(*a, 1));
@@ -296,7 +298,7 @@ TEST_F(EngineTest, ShortRecordReadIsCode213) {
 }
 
 TEST_F(EngineTest, LongValuesAreCutToTheFieldLength) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     TTzDbf t("misdatos");
     OpenProgramTable(t);
     ASSERT_TRUE(t.ClearRecord());
@@ -308,10 +310,11 @@ TEST_F(EngineTest, LongValuesAreCutToTheFieldLength) {
 }
 
 TEST_F(EngineTest, CreateNormalisesTheFieldList) {
-    std::vector<FieldSpec> specs = {{"  name   ", 'c', 5, 3}, {"averyveryverylongname", 'N', 6, 2},
-                                    {"when", 'd', 3, 1},      {"ok", 'L', 9, 0},
-                                    {"memo", 'm', 0, 0},      {"ratio", 'F', 10, 4}};
-    ASSERT_TRUE(dbf::CreateTable(dir.file("n.dbf"), specs));
+    std::vector<FieldDescriptor> descriptors = {
+        {"  name   ", 'c', 5, 3}, {"averyveryverylongname", 'N', 6, 2},
+        {"when", 'd', 3, 1},      {"ok", 'L', 9, 0},
+        {"memo", 'm', 0, 0},      {"ratio", 'F', 10, 4}};
+    ASSERT_TRUE(dbf::CreateTable(dir.file("n.dbf"), descriptors));
     std::string f = Bytes("n.dbf");
     EXPECT_EQ(static_cast<std::uint8_t>(f[0]), 0x83);  // memo variant
     EXPECT_EQ(U16At(f, 8), 32u * 6 + 33);
@@ -329,19 +332,20 @@ TEST_F(EngineTest, CreateNormalisesTheFieldList) {
     EXPECT_EQ(desc(5)[17], 4);
 
     dbf::Config().memoVersion = 0x8B;
-    ASSERT_TRUE(dbf::CreateTable(dir.file("n4.dbf"), specs));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("n4.dbf"), descriptors));
     EXPECT_EQ(static_cast<std::uint8_t>(Bytes("n4.dbf")[0]), 0x8B);
 }
 
 TEST_F(EngineTest, InvalidFieldListsFailAndLeaveTheOldFileAlone) {
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     std::string before = Bytes();
     dbf::SetErrorTrapping(false);
     EXPECT_FALSE(dbf::CreateTable(dir.file("data.dbf"), {{"ok", 'C', 3, 0}, {"   ", 'C', 3, 0}}));
     EXPECT_EQ(dbf::LastError(), 220);
     EXPECT_EQ(dbf::LastErrorText(), "Empty field name [CreateDbf(" + dir.file("data.dbf") + ")]");
-    for (const FieldSpec& bad : {FieldSpec{"a", 'X', 3, 0}, FieldSpec{"a", 'C', 0, 0},
-                                 FieldSpec{"a", 'N', 0, 0}, FieldSpec{"a", 'C', 256, 0}}) {
+    for (const FieldDescriptor& bad :
+         {FieldDescriptor{"a", 'X', 3, 0}, FieldDescriptor{"a", 'C', 0, 0},
+          FieldDescriptor{"a", 'N', 0, 0}, FieldDescriptor{"a", 'C', 256, 0}}) {
         EXPECT_FALSE(dbf::CreateTable(dir.file("data.dbf"), {bad}));
         EXPECT_EQ(dbf::LastError(), 211);
         EXPECT_EQ(dbf::LastErrorText(), "Invalid dBASE field definition [CreateDBF]");
@@ -388,7 +392,7 @@ TEST_F(EngineTest, NewTableIsTheOwnersAloneWhateverTheUmask) {
 TEST_F(EngineTest, CreateReplacesAnExistingFileKeepingItsPermissions) {
     WriteFileBytes(dir.path() / "data.dbf", std::string(5000, 'x'));
     ::chmod(dir.file("data.dbf").c_str(), 0640);
-    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    ASSERT_TRUE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     EXPECT_EQ(Bytes().size(), 258u);
     struct stat st {};
     ASSERT_EQ(::stat(dir.file("data.dbf").c_str(), &st), 0);
@@ -398,20 +402,20 @@ TEST_F(EngineTest, CreateReplacesAnExistingFileKeepingItsPermissions) {
 TEST_F(EngineTest, CreateInAMissingFolderFails) {
     dbf::SetErrorTrapping(false);
     std::string name = dir.file("no/such/data.dbf");
-    EXPECT_FALSE(dbf::CreateTable(name, ProgramSpecs()));
+    EXPECT_FALSE(dbf::CreateTable(name, ProgramDescriptors()));
     EXPECT_EQ(dbf::LastError(), 3);
     EXPECT_EQ(dbf::LastErrorText(), "Error writing " + name + ". [CreateDbf]");
 }
 
 TEST_F(EngineTest, CreateDoesNotReplaceATableThatIsOpen) {
-    dbf::WorkArea* a = NewProgramTable();
+    Area* a = NewProgramTable();
     ASSERT_NE(a, nullptr);
     dbf::BlankImage(*a);
     ASSERT_TRUE(dbf::AppendCmd(*a));
     ASSERT_TRUE(dbf::FlushHeader(*a));
     std::string before = Bytes();
     dbf::SetErrorTrapping(false);
-    EXPECT_FALSE(dbf::CreateTable(dir.file("data.dbf"), ProgramSpecs()));
+    EXPECT_FALSE(dbf::CreateTable(dir.file("data.dbf"), ProgramDescriptors()));
     EXPECT_EQ(dbf::LastError(), 32);
     EXPECT_EQ(Bytes(), before);
 }

@@ -27,7 +27,7 @@
 #include "file_size_cap.h"
 #include "kf/dates.h"
 #include "kf/dbf.h"
-#include "kf/dbf_engine.h"
+#include "table_peer.h"
 
 namespace {
 

@@ -10,14 +10,19 @@
 #include <vector>
 
 #include "account_table_fixture.h"
-#include "kf/dbf_engine.h"
 #include "kf/random.h"
 #include "kf/record_scrambler.h"
+#include "table_peer.h"
 
 namespace kf::test {
 
 class TableTest : public AccountTableTest {
   protected:
+    void TearDown() override {
+        TablePeer::ResetEngine();
+        AccountTableTest::TearDown();
+    }
+
     // Opens the program's table and installs the record scrambler.
     void OpenProgramTable(TTzDbf& t, const std::string& name = "data.dbf") {
         SetUpAccountTable(t, name);

@@ -1,20 +1,29 @@
 #pragma once
 
 // The table component: TTzDbf and its layers TTzODbf (the table-access operations)
-// and TTzDataSource (the link to data-aware widgets), over the engine of kf/dbf_engine.h.
+// and TTzDataSource (the link to data-aware widgets). The engine behind them, its work areas
+// and its commands, is private to the table library; the component is its only face.
 //
-// Engine errors follow the engine's error convention (kf/dbf_engine.h): every operation clears
+// Engine errors follow the engine's error convention (kf/dbf_errors.h): every operation clears
 // the last error, a failure records a code and a text ending in " [<operation>]" and, with
 // error trapping on (the default), calls the error handler, whose default shows "Program
 // halted." and ends the process with the code. Operations return false after a failure (the
 // program ignores the result; tests read it with error trapping off or with a handler).
 //
-// The index plugs in through the seam documented at the top of kf/dbf_engine.h:
-// navigation goes through RecordOrder, Append/Replace/Pack maintain WorkArea::indexes.
 // IndexOn builds an index file and makes it the controlling order; IndexOnCB, SetIndexTo,
-// SetIndexToCB, SetIndexToLFN and TTzDbf::OpenIndexList (called on open, a no-op) are not
-// built, as the program uses none of them.
+// SetIndexToCB, SetIndexToLFN and an index list opened with the table are not built, as the
+// program uses none of them.
+//
+// What the program does not use: the data set's operations (TTzODbf's bookmarks, GetMField,
+// GetMemo, ClearFields, GetRecordCount, IsDeleted and the Do... operations but DoDelete, which
+// DeleteCurrent calls) and its events OnDataChange, OnUpdateData and OnBeforeDelete; Skip,
+// DeleteRec, Eof and Bof; the logical and numeric fields; the field information by number
+// (FieldCount, Field, FieldAddress, FieldDec, FieldLen, FieldType) and TTzDbf::Fields; the
+// message level; TTzDbf's Name and ParseDbfFields; a table opened shared, with its record and
+// file locks. They stay because they are the component's behaviour as its own tests, the fuzz
+// target and the benchmarks drive it.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -22,10 +31,32 @@
 #include <string_view>
 #include <vector>
 
-#include "kf/dbf_engine.h"
+#include "kf/dbf_errors.h"
 #include "kf/exception.h"
 
+namespace kf::dbf {
+
+// The engine's state of one open table, private to the table library.
+struct WorkArea;
+
+// The record scrambler hooks: called on bytes 1..record length - 1 of the raw record.
+using ScramblerProc = void (*)(std::uint8_t* buffer, std::size_t count);
+
+// A field of a table's header: name, type letter, length in bytes and decimals. A field list
+// of these creates a table.
+struct FieldDescriptor {
+    std::string name;
+    char type = 'C';
+    int length = 0;
+    int decimals = 0;
+};
+
+}  // namespace kf::dbf
+
 namespace kf {
+
+// The tests' window on the work area behind a component (tests/support/table_peer.h).
+class TablePeer;
 
 // Misuse of the component layer ("Cannot perform this operation on a closed dataset", ...).
 class EOmbrelError : public Exception {
@@ -70,7 +101,6 @@ class TTzDataSource {
     // ResumeLinks tells the widgets "record moved" so they show the current record again.
     void SuspendLinks();
     void ResumeLinks();
-    bool LinksSuspended() const { return suspended_ > 0; }
 
     std::function<void()> OnDataChange;    // after every notification the widgets get
     std::function<void()> OnUpdateData;    // before the data set posts the record (DoPost)
@@ -139,7 +169,7 @@ class TTzODbf : public TTzDataSource {
     TTzODbf() = default;
     ~TTzODbf() override = default;
 
-    // ---- Operations the program calls ----
+    // ---- Table operations ----
     bool Append();
     bool ClearRecord();
     bool Go(std::int64_t recNo);
@@ -167,7 +197,7 @@ class TTzODbf : public TTzDataSource {
     bool GetDField(std::string_view name, std::string& text);
     std::string GetDField(std::string_view name);
     bool SetDField(std::string_view name, std::string_view text);
-    // Not used by the program; the other field types.
+    // The other field types.
     bool GetLField(std::string_view name, bool& value);
     bool SetLField(std::string_view name, bool value);
     bool GetNField(std::string_view name, double& value);
@@ -210,13 +240,6 @@ class TTzODbf : public TTzDataSource {
     virtual bool DoRefresh();                   // _Refresh
     virtual bool DoRestore();                   // _Restore
 
-    // Lock-failure events (shared mode only): Resolved is the operation's result.
-    using TTzLockFailedEvent = std::function<void(TTzODbf& sender, bool& resolved)>;
-    TTzLockFailedEvent OnALockFailedOnInsert;
-    TTzLockFailedEvent OnRLockFailedOnDelete;
-    TTzLockFailedEvent OnRLockFailedOnPost;
-    TTzLockFailedEvent OnRLockFailedOnRestore;
-
     // Called once an operation has changed the stored table (Append, Replace, DeleteRec,
     // RecallRec, Pack and the data set's delete, restore, post and insert), after it succeeded.
     std::function<void()> OnStored;
@@ -228,9 +251,6 @@ class TTzODbf : public TTzDataSource {
     void SetMessageLevel(int level) { messageLevel_ = level; }
 
     bool Active() const { return area_ != 0; }
-    // The component's work area number (0 when closed) and its state, for the index layer.
-    int WorkAreaNumber() const { return area_; }
-    dbf::WorkArea* Area() const { return dbf::Area(area_); }
 
   protected:
     // Selects the component's work area, clears the error and passes HideDeletedRecs to the
@@ -247,13 +267,21 @@ class TTzODbf : public TTzDataSource {
   private:
     // Tells OnStored of a change that succeeded; gives back the result.
     bool Stored(bool ok);
-    bool Locked(dbf::WorkArea& area, bool whole, const TTzLockFailedEvent& onFail, const char* op);
+    // Shared mode: locks the current record, or the whole table for an append; when it cannot,
+    // says "Lock failed [op]" (at message level 2) and gives false.
+    bool Locked(dbf::WorkArea& area, bool whole, const char* op);
     // An engine command that may move the record: it runs on the component's work area and
     // the widgets are told "record moved" afterwards, whatever its result.
     bool MovingCommand(const char* op, const std::function<bool(dbf::WorkArea&)>& command);
 
+    // The component's work area; nullptr when it is closed.
+    dbf::WorkArea* Area() const;
+
     bool hideDeletedRecs_ = false;
     int messageLevel_ = 0;
+
+    friend class TTzRecordView;
+    friend class TablePeer;
 };
 
 enum class TCreateIndexType { ciNotFound, ciAlways, ciVerifyHeader, ciNever };
@@ -269,6 +297,8 @@ class TTzDbf : public TTzODbf {
 
     bool AutoFixRecCount() const { return autoFixRecCount_; }
     void SetAutoFixRecCount(bool on) { autoFixRecCount_ = on; }
+    // Which index files opening builds; the program sets ciNever, and as no index file opens
+    // with the table, nothing acts on it.
     TCreateIndexType CreateIndex() const { return createIndex_; }
     void SetCreateIndex(TCreateIndexType type) { createIndex_ = type; }
     bool CreateIfNotFound() const { return createIfNotFound_; }
@@ -286,8 +316,6 @@ class TTzDbf : public TTzODbf {
     void SetDbfDescriptor(int fd);
     const std::vector<std::string>& DbfFields() const { return dbfFields_; }
     void SetDbfFields(std::vector<std::string> lines) { dbfFields_ = std::move(lines); }
-    const std::vector<std::string>& IndexList() const { return indexList_; }
-    void SetIndexList(std::vector<std::string> lines) { indexList_ = std::move(lines); }
 
     // Opens (creating the file from DbfFields when allowed and missing) or closes the table.
     // Throws ERangeError for an invalid DbfFields line; other failures are engine errors.
@@ -296,19 +324,11 @@ class TTzDbf : public TTzODbf {
     // The fields registered with the widgets' data set while open.
     const std::vector<TTzField>& Fields() const { return fields_; }
 
-    // Index events (wired in by the index layer).
-    std::function<void(const std::string& name, bool& canMake)> OnBeforeMakeIndex;
-    std::function<void(const std::string& name)> OnAfterMakeIndex;
-
     // The DbfFields lines as a field list: lines with exactly three commas, up to the first one
     // that has not; parts trimmed; type X skipped. Throws ERangeError for a type other than
     // C D F L M N, a C length of 255 or more, an N length of 20 or more, N decimals of 16 or
     // more or above length - 2.
-    static std::vector<dbf::FieldSpec> ParseDbfFields(const std::vector<std::string>& lines);
-
-  protected:
-    // Opens the IndexList according to CreateIndex (index seam; the program's list is empty).
-    virtual void OpenIndexList() {}
+    static std::vector<dbf::FieldDescriptor> ParseDbfFields(const std::vector<std::string>& lines);
 
   private:
     void Open();
@@ -324,7 +344,6 @@ class TTzDbf : public TTzODbf {
     std::string dbfFileName_;
     int dbfDescriptor_ = -1;
     std::vector<std::string> dbfFields_;
-    std::vector<std::string> indexList_;
     std::vector<TTzField> fields_;
 };
 

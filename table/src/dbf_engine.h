@@ -1,8 +1,9 @@
 #pragma once
 
-// The dBASE table engine: the process-wide work-area table, the engine's error convention and
-// settings, the file format and the engine commands (GO, SKIP, REPLACE, APPEND, DELETE, RECALL,
-// PACK) that the table component of kf/dbf.h drives.
+// The dBASE table engine, private to the table library: the process-wide work-area table, the
+// engine's settings, the file format, the storage seam and the engine commands (GO, SKIP,
+// REPLACE, APPEND, DELETE, RECALL, PACK) that the table component of kf/dbf.h drives. What the
+// program meets of it is its error convention, kf/dbf_errors.h.
 //
 // Everything here runs on one thread (the program's user-interface thread).
 //
@@ -31,10 +32,9 @@
 //    file is only ever written through the engine, which keeps its read cache in step.
 //    A failing hook reports its own engine error and returns false; the command then returns
 //    false.
-//  * IndexOn is MakeIndex below (index layer: src/make_index.cpp, src/ndx_order.cpp). Not
-//    built: IndexOnCB, SetIndexTo, SetIndexToCB, SetIndexToLFN and the component's
-//    IndexList/CreateIndex handling on open (TTzDbf::OpenIndexList in kf/dbf.h, a no-op);
-//    the program uses none of them.
+//  * IndexOn is MakeIndex below (index layer: make_index.cpp, ndx_order.cpp). Not built:
+//    IndexOnCB, SetIndexTo, SetIndexToCB, SetIndexToLFN and an index list the component opens
+//    with the table; the program uses none of them.
 // ---------------------------------------------------------------------------------------------
 
 #include <array>
@@ -47,98 +47,19 @@
 #include <string_view>
 #include <vector>
 
+#include "kf/dbf.h"
 #include "kf/file_id.h"
 
 namespace kf::dbf {
 
-// ---- Error convention -----------------------------------------------------------------------
+// ---- Error convention (the engine's side of kf/dbf_errors.h) ---------------------------------
 
-// Codes the engine reports itself; any other code is an operating-system file error, given as
-// the DOS/Windows code of the same meaning (2 file not found, 5 access denied, 32 sharing
-// violation, ...).
-enum ErrorCode : int {
-    kErrNone = 0,
-    kErrFileNotFound = 2,
-    kErrPathNotFound = 3,
-    kErrTooManyFiles = 4,
-    kErrAccessDenied = 5,
-    kErrSharingViolation = 32,
-    kErrLockViolation = 33,
-    kErrRead = 100,
-    kErrShortWrite = 101,
-    kErrRangeCheck = 201,
-    kErrNotDbf = 210,
-    kErrFieldType = 211,
-    kErrRecordRange = 212,
-    kErrShortRead = 213,
-    kErrInUse = 214,
-    kErrNoDatabase = 215,
-    kErrNoMemory = 217,
-    kErrParameter = 220,
-    kErrIndexNotOpen = 221,
-    kErrCorruptIndex = 222,
-    kErrExclusiveRequired = 225,
-    kErrDiskSpace = 227,
-    kErrInternal = 254,
-    kErrInvalidSize = 266,
-    kErrInvalidOperation = 1103,
-    kErrRecordNotLocked = 1200,
-    kErrFileNotLocked = 1201,
-};
-
-// Last error of the engine: the code (0 = none) and its message text.
-int LastError();
-const std::string& LastErrorText();
 // Every engine operation starts with this.
 void ClearError();
 
 // Records a failure (code and text) and, with error trapping on, calls the error handler.
 // Always returns false so that callers can write `return Fail(...)`.
 bool Fail(int code, std::string text);
-
-// Error trapping: on by default. With it off, failures are only recorded.
-bool ErrorTrapping();
-void SetErrorTrapping(bool on);
-
-// Switches error trapping off for its lifetime and restores the previous setting.
-class TrapSuspender {
-  public:
-    TrapSuspender() : saved_(ErrorTrapping()) { SetErrorTrapping(false); }
-    ~TrapSuspender() { SetErrorTrapping(saved_); }
-    TrapSuspender(const TrapSuspender&) = delete;
-    TrapSuspender& operator=(const TrapSuspender&) = delete;
-
-  private:
-    bool saved_;
-};
-
-// The installable error handler, called with trapping on. Empty = the default handler: a
-// message box titled "Program halted." with the text, a line break and CodeDescription(code),
-// then Halt(code).
-using ErrorHandler = std::function<void(int code, const std::string& text)>;
-void SetErrorHandler(ErrorHandler handler);
-const ErrorHandler& GetErrorHandler();
-
-// "Error # " + code + " (" + CodeText(code) + ")".
-std::string CodeDescription(int code);
-// The fixed description table; "Undefined error" for codes it does not hold.
-std::string CodeText(int code);
-
-// Message boxes go through a hook that the program (or a test) installs; the engine itself
-// uses no user-interface library. Without a hook the box is written to standard error and
-// OK is the answer.
-enum class MessageButtons { Ok, OkCancel };
-// Returns true for OK.
-using MessageBoxHook =
-    std::function<bool(const std::string& title, const std::string& text, MessageButtons)>;
-void SetMessageBoxHook(MessageBoxHook hook);
-bool ShowMessageBox(const std::string& title, const std::string& text,
-                    MessageButtons buttons = MessageButtons::Ok);
-
-// Ends the process with the code as its exit status (POSIX keeps its low 8 bits, so 1103
-// reaches the parent as 79). Open tables are closed first, quietly, so that their headers are
-// up to date and their locks released.
-[[noreturn]] void Halt(int code);
 
 // The operating system's error (errno) as the DOS/Windows code the description table knows.
 int OsErrorCode(int err);
@@ -163,17 +84,6 @@ constexpr int kMaxWorkAreas = 33;
 constexpr int kMaxIndexes = 16;
 constexpr int kMaxAliasLength = 64;
 
-// The record scrambler hooks: called on bytes 1..record length - 1 of the raw record.
-using ScramblerProc = void (*)(std::uint8_t* buffer, std::size_t count);
-
-// One entry of a field list for CreateTable.
-struct FieldSpec {
-    std::string name;
-    char type = 'C';
-    int length = 0;
-    int decimals = 0;
-};
-
 // A field of an open table.
 struct FieldInfo {
     std::string name;  // as stored in the descriptor (upper case for tables we create)
@@ -184,8 +94,6 @@ struct FieldInfo {
     int slot = 0;    // offset of the field's slot in the record image
     int slotSize = 0;
 };
-
-struct WorkArea;
 
 // How navigation walks the table (see THE INDEX SEAM above). Record numbers, 0 = none.
 class RecordOrder {
@@ -283,11 +191,11 @@ void CloseAll();
 // Creates a new table (replacing any file of that name) with prolog, descriptors, terminator,
 // no records, today's date and the end-of-file marker. The new file is written beside the old
 // one and renamed over it, so a failed create leaves an existing file exactly as it was.
-bool CreateTable(const std::string& fileName, const std::vector<FieldSpec>& fields);
+bool CreateTable(const std::string& fileName, const std::vector<FieldDescriptor>& fields);
 
 // Writes a table without records into the descriptor, in place of whatever it held; the
 // name is for the messages.
-bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldSpec>& fields);
+bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldDescriptor>& fields);
 
 // The whole records that the file holds after its header, whatever the prolog claims; 0 when
 // the file cannot be asked.
