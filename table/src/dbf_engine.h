@@ -193,8 +193,8 @@ void CloseAll();
 // one and renamed over it, so a failed create leaves an existing file exactly as it was.
 bool CreateTable(const std::string& fileName, const std::vector<FieldDescriptor>& fields);
 
-// Writes a table without records into the descriptor, in place of whatever it held; the
-// name is for the messages.
+// The storage seam's create (see UseDescriptor): writes a table without records into the
+// descriptor, in place of whatever it held; the name is for the messages.
 bool CreateTableIn(int fd, const std::string& name, const std::vector<FieldDescriptor>& fields);
 
 // The whole records that the file holds after its header, whatever the prolog claims; 0 when
