@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <cerrno>
 
+#include "kf/file_id.h"
 #include "kf/login_errors.h"
 #include "kf/login_frame.h"
 #include "kf/login_gate.h"
@@ -36,10 +37,11 @@ bool SomeoneListens(sockaddr_un address) {
            ::connect(probe.get(), SocketAddressOf(address), sizeof address) == 0;
 }
 
-std::optional<ino_t> SocketInode(const std::string& path) {
+// The socket at the path itself (not one a link leads to); nothing when there is none.
+std::optional<FileId> SocketAt(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::nullopt;
-    return st.st_ino;
+    return FileIdOf(path);
 }
 
 // One request and at most one answer; the connection removes itself when done.
@@ -99,23 +101,23 @@ TLoginServer::TLoginServer(TLoginGate& gate, QObject* parent) : QObject(parent),
 
 TLoginServer::~TLoginServer() {
     delete notifier_;
-    if (listener_ && SocketInode(path_) == inode_) ::unlink(path_.c_str());
+    if (listener_ && SocketAt(path_) == socket_) ::unlink(path_.c_str());
 }
 
 bool TLoginServer::Listen(const std::string& path) {
     std::optional<sockaddr_un> address = SocketAddress(path);
     if (!address || listener_ || SomeoneListens(*address)) return false;
-    if (SocketInode(path)) ::unlink(path.c_str());
+    if (SocketAt(path)) ::unlink(path.c_str());
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.get() < 0 || ::bind(fd.get(), SocketAddressOf(*address), sizeof *address) != 0)
         return false;
-    const std::optional<ino_t> inode = SocketInode(path);
-    if (!inode || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), kBacklog) != 0) {
+    const std::optional<FileId> made = SocketAt(path);
+    if (!made || ::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), kBacklog) != 0) {
         ::unlink(path.c_str());
         return false;
     }
     path_ = path;
-    inode_ = *inode;
+    socket_ = *made;
     listener_.emplace(fd.release());
     notifier_ = new QSocketNotifier(listener_->get(), QSocketNotifier::Read, this);
     QObject::connect(notifier_, &QSocketNotifier::activated, this, [this] { Accept(); });

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <QObject>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "kf/file_id.h"
 #include "kf/unique_fd.h"
 
 class QSocketNotifier;
@@ -36,7 +35,7 @@ class TLoginServer : public QObject {
 
     TLoginGate& gate_;
     std::string path_;
-    ino_t inode_ = 0;  // of the socket made, so that only it is removed
+    FileId socket_;  // the socket made, so that only it is removed
     std::optional<UniqueFd> listener_;
     QSocketNotifier* notifier_ = nullptr;
     int connections_ = 0;
