@@ -53,7 +53,7 @@ release-check: deps
 
 # Every C++ file of the tree in the style of .clang-format: `make format` rewrites them,
 # `make format-check` (part of `make test`) names every one that differs and fails.
-SOURCES = $(shell find app archive bench common fuzz http platform setup table tests tools widgets \
+SOURCES = $(shell find app archive bench common fuzz http login platform seal setup table tests tools widgets \
     -name '*.cpp' -o -name '*.h')
 format: deps
 	@clang-format -i $(SOURCES)
