@@ -7,7 +7,6 @@
 #include <QWindow>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 
 #include "kf/dates.h"
 #include "kf/list_keeper.h"
@@ -15,6 +14,7 @@
 #include "kf/settings_store.h"
 #include "kf/unit1.h"
 #include "kf/update_check.h"
+#include "kf/update_rules.h"
 #include "kf/update_source.h"
 
 namespace kf {
@@ -22,7 +22,6 @@ namespace {
 
 constexpr const char* kNetfarerKey = "Software\\Morvale\\Netfarer\\";
 constexpr const char* kLastAct = "LastAct";
-constexpr long kDueDays = 30;
 
 // The check was ended by its deadline, Escape or a close request.
 class EUpdateStopped : public Exception {
@@ -162,14 +161,10 @@ bool TForm1::actualizado() {
 }
 
 bool TForm1::nottime() {
-    const std::string text = readRegKey(kNetfarerKey, kLastAct);
-    if (text.empty()) {
-        grabaversion();
-        return true;
-    }
-    const auto last = DateLib::Parse(text);
-    if (!last) return false;
-    return std::labs(DateLib::DaysBetween(*last, DateLib::Today())) < kDueDays;
+    const std::string last = readRegKey(kNetfarerKey, kLastAct);
+    // The first connection starts the count of days.
+    if (last.empty()) grabaversion();
+    return !UpdateDue(State.VersionCode, last, DateLib::Today());
 }
 
 void TForm1::grabaversion() {

@@ -13,6 +13,7 @@
 #include "kf/script_merge.h"
 #include "kf/script_set_names.h"
 #include "kf/string_scrambler.h"
+#include "kf/update_rules.h"
 #include "kf/update_source.h"
 #include "kf/update_texts.h"
 
@@ -50,14 +51,6 @@ std::optional<std::string> ScriptSetCode(TCompress& compress, const std::string&
     return code;
 }
 
-// The version text is not signed: only the archive's own code, the one announced and newer
-// than the installed one, keeps an old signed archive from being put back. An installed
-// template without a code takes any.
-bool Acceptable(const std::string& code, const std::string& announced,
-                const std::string& installed) {
-    return code == announced && (installed.empty() || code > installed);
-}
-
 // The downloaded archive replaces "data.idx", keeping its permissions, only once it is
 // complete, usable and of the announced, newer version.
 bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes,
@@ -69,7 +62,7 @@ bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes,
         file.WriteAll(bytes.data(), bytes.size());
     }
     const std::optional<std::string> code = ScriptSetCode(compress, archive.TempName());
-    if (!code || !Acceptable(*code, announced, installed)) return false;
+    if (!code || !ArchiveAccepted(*code, announced, installed)) return false;
     if (archive.Commit() != 0) throw EFCreateError(kArchiveFileName);
     return true;
 }
@@ -79,20 +72,16 @@ bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes,
 TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& base,
                               const std::optional<MinisignKey>& key, TCompress& compress,
                               const TFetch& fetch) {
-    const TextLines reply =
-        SplitLines(fetch(UpdateAddress(kStoredVersionURL, base), kMaxVersionText).Text());
-    const std::string announced = reply.empty() ? std::string() : reply.front();
-    if (!reply.empty()) {
-        if (announced == state.VersionCode) return TUpdateOutcome::Current;
-        // Any other length is an error text, not a version code.
-        if (announced.size() != kVersionCodeLength) return TUpdateOutcome::NoAnswer;
-    }
+    const TAnnouncement announced = ReadVersionReply(
+        fetch(UpdateAddress(kStoredVersionURL, base), kMaxVersionText).Text(), state.VersionCode);
+    if (announced.reply == TVersionReply::Current) return TUpdateOutcome::Current;
+    if (announced.reply == TVersionReply::Refused) return TUpdateOutcome::NoAnswer;
     const std::string archiveURL = UpdateAddress(kStoredArchiveURL, base);
     const std::vector<std::uint8_t> archive = fetch(archiveURL, kMaxArchiveContents).Bytes();
     const std::string signature = fetch(SignatureAddress(archiveURL), kMaxSignature).Text();
     if (!key) return TUpdateOutcome::NoAnswer;
     key->Verify(archive, signature);
-    if (!InstallArchive(compress, archive, announced, state.VersionCode))
+    if (!InstallArchive(compress, archive, announced.code, state.VersionCode))
         return TUpdateOutcome::NoAnswer;
     return TUpdateOutcome::Installed;
 }

@@ -26,10 +26,9 @@ enum class TUpdateOutcome {
 };
 
 // Asks the update server (the shipped addresses, or those under `base`) for the newest
-// version code. When it is another three-character code, fetches the archive and its
+// version code. When the reply asks for it (ReadVersionReply), fetches the archive and its
 // signature and puts the archive in place of "data.idx", keeping its permissions, when `key`
-// signed it, it is usable and its template carries the announced code, which must sort after
-// the state's (ordinal; a state without a code takes any). Throws on failures.
+// signed it, it is usable and ArchiveAccepted takes its template's code. Throws on failures.
 TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& base,
                               const std::optional<MinisignKey>& key, TCompress& compress,
                               const TFetch& fetch);
