@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 #include "kf/account_table.h"
 #include "kf/application_title.h"
@@ -52,7 +53,8 @@ std::string CleanPath(const std::string& path) {
 
 }  // namespace
 
-TForm1::TForm1(Tdmod& dm, QWidget* parent) : QDialog(parent), dmod(dm) {
+TForm1::TForm1(Tdmod& dm, TUpdateSettings update, QWidget* parent)
+    : QDialog(parent), dmod(dm), update_(std::move(update)) {
     setObjectName("Form1");
     MakeFixedDialog(this, 341, 264, true);
     CreateCopyItems();

@@ -15,7 +15,6 @@
 #include "kf/unit1.h"
 #include "kf/update_check.h"
 #include "kf/update_rules.h"
-#include "kf/update_source.h"
 
 namespace kf {
 namespace {
@@ -132,8 +131,6 @@ void TForm1::SetUpBaja() {
     } catch (const Exception&) {
         // Every fetch then fails, and the update check with it, silently.
     }
-    UpdateBase = UpdateBaseFromEnvironment();
-    UpdateKey = UpdateKeyFromEnvironment();
 }
 
 bool TForm1::actualizado() {
@@ -143,9 +140,9 @@ bool TForm1::actualizado() {
         if (updateFailed_) return true;
         if (!State.VersionCode.empty() && nottime()) return true;
         updateFailed_ = true;
-        busy.Start(UpdateDeadline);
+        busy.Start(update_.Deadline);
         const TUpdateOutcome outcome =
-            FetchScriptSet(State, UpdateBase, UpdateKey, Compress1,
+            FetchScriptSet(State, update_, Compress1,
                            [&busy](const std::string& url, std::int64_t limit) -> TMemoryStream& {
                                return busy.Fetch(url, limit);
                            });

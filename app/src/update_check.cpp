@@ -69,18 +69,18 @@ bool InstallArchive(TCompress& compress, const std::vector<std::uint8_t>& bytes,
 
 }  // namespace
 
-TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& base,
-                              const std::optional<MinisignKey>& key, TCompress& compress,
-                              const TFetch& fetch) {
+TUpdateOutcome FetchScriptSet(const TProgramState& state, const TUpdateSettings& settings,
+                              TCompress& compress, const TFetch& fetch) {
     const TAnnouncement announced = ReadVersionReply(
-        fetch(UpdateAddress(kStoredVersionURL, base), kMaxVersionText).Text(), state.VersionCode);
+        fetch(UpdateAddress(kStoredVersionURL, settings.Base), kMaxVersionText).Text(),
+        state.VersionCode);
     if (announced.reply == TVersionReply::Current) return TUpdateOutcome::Current;
     if (announced.reply == TVersionReply::Refused) return TUpdateOutcome::NoAnswer;
-    const std::string archiveURL = UpdateAddress(kStoredArchiveURL, base);
+    const std::string archiveURL = UpdateAddress(kStoredArchiveURL, settings.Base);
     const std::vector<std::uint8_t> archive = fetch(archiveURL, kMaxArchiveContents).Bytes();
     const std::string signature = fetch(SignatureAddress(archiveURL), kMaxSignature).Text();
-    if (!key) return TUpdateOutcome::NoAnswer;
-    key->Verify(archive, signature);
+    if (!settings.Key) return TUpdateOutcome::NoAnswer;
+    settings.Key->Verify(archive, signature);
     if (!InstallArchive(compress, archive, announced.code, state.VersionCode))
         return TUpdateOutcome::NoAnswer;
     return TUpdateOutcome::Installed;

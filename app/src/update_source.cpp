@@ -37,6 +37,10 @@ std::optional<MinisignKey> UpdateKeyFromEnvironment() {
     }
 }
 
+TUpdateSettings UpdateSettingsFromEnvironment() {
+    return {UpdateBaseFromEnvironment(), UpdateKeyFromEnvironment()};
+}
+
 MinisignKey BuiltInUpdateKey() {
     return MinisignKey::FromBase64(KF_UPDATE_KEY);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -109,9 +110,9 @@ class AppFixture : public ::testing::Test {
     }
 
     // Creates the data module and the main window and runs the start-up.
-    bool Start() {
+    bool Start(TUpdateSettings update = UpdateSettingsFromEnvironment()) {
         dmod_ = std::make_unique<Tdmod>();
-        form_ = std::make_unique<TForm1>(*dmod_);
+        form_ = std::make_unique<TForm1>(*dmod_, std::move(update));
         const bool ok = form_->FormCreate();
         if (ok) form_->show();
         return ok;

@@ -425,10 +425,11 @@ TEST_F(StalledUpdateTest, TheWholeCheckEndsAtItsDeadline) {
         StallingServer server(mode);
         setenv(kUpdateBaseVariable, server.base().c_str(), 1);
         SetLastAct(stale_);
-        ASSERT_TRUE(Start());
         // A second each, as the real minute would take a minute; the wait per read stays
         // longer than the deadline, so only the deadline can end it.
-        form_->UpdateDeadline = milliseconds(1500);
+        TUpdateSettings update = UpdateSettingsFromEnvironment();
+        update.Deadline = milliseconds(1500);
+        ASSERT_TRUE(Start(update));
         ASSERT_GT(form_->baja.TimeOut(), 2);
 
         bool panelShown = false;

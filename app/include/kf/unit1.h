@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,9 +8,9 @@
 
 #include "kf/compress.h"
 #include "kf/http/http.h"
-#include "kf/minisign.h"
 #include "kf/program_state.h"
 #include "kf/unit2.h"
+#include "kf/update_source.h"
 
 class QAction;
 class QFrame;
@@ -33,7 +32,9 @@ struct TColumn;
 class TForm1 : public QDialog {
     Q_OBJECT
   public:
-    explicit TForm1(Tdmod& dmod, QWidget* parent = nullptr);
+    // The update check runs with `update`, by default as the environment sets it.
+    explicit TForm1(Tdmod& dmod, TUpdateSettings update = UpdateSettingsFromEnvironment(),
+                    QWidget* parent = nullptr);
     ~TForm1() override;
 
     // Start-up; false when the program must end (its message has been shown).
@@ -85,13 +86,6 @@ class TForm1 : public QDialog {
     QMenu* GridMenu;
     TCompress Compress1;
     TagHTTP baja;
-    // The update server's base address given at start-up; empty for the shipped addresses.
-    std::string UpdateBase;
-    // The key downloaded script sets must be signed with, chosen at start-up; none trusts
-    // no download.
-    std::optional<MinisignKey> UpdateKey;
-    // The whole update check ends after this long, whatever the server sends.
-    std::chrono::milliseconds UpdateDeadline = std::chrono::seconds(60);
 
     TProgramState State;
 
@@ -120,6 +114,7 @@ class TForm1 : public QDialog {
     // false leaves the connection page to Connect. `page` is that page, merged.
     bool HandToBrowser(const std::string& script, const std::string& scriptText,
                        const std::string& user, const std::string& pass, const TextLines& page);
+    const TUpdateSettings update_;
     TBrowserLogin* login_ = nullptr;
     bool closed_ = false;
     // A check that failed is not tried again in this run.

@@ -2,13 +2,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "kf/compress.h"
-#include "kf/minisign.h"
 #include "kf/program_state.h"
 #include "kf/stream.h"
+#include "kf/update_source.h"
 
 namespace kf {
 
@@ -25,13 +24,13 @@ enum class TUpdateOutcome {
     Installed,  // a new, signed, usable archive replaced "data.idx"
 };
 
-// Asks the update server (the shipped addresses, or those under `base`) for the newest
-// version code. When the reply asks for it (ReadVersionReply), fetches the archive and its
-// signature and puts the archive in place of "data.idx", keeping its permissions, when `key`
-// signed it, it is usable and ArchiveAccepted takes its template's code. Throws on failures.
-TUpdateOutcome FetchScriptSet(const TProgramState& state, const std::string& base,
-                              const std::optional<MinisignKey>& key, TCompress& compress,
-                              const TFetch& fetch);
+// Asks the update server (the shipped addresses, or those under the settings' base) for the
+// newest version code. When the reply asks for it (ReadVersionReply), fetches the archive and
+// its signature and puts the archive in place of "data.idx", keeping its permissions, when
+// the settings' key signed it, it is usable and ArchiveAccepted takes its template's code.
+// Throws on failures.
+TUpdateOutcome FetchScriptSet(const TProgramState& state, const TUpdateSettings& settings,
+                              TCompress& compress, const TFetch& fetch);
 
 // Copies the file that holds the account list ("data.dbf", or the sealed list) to
 // "data.old", which is private (0600) whatever file was there: it holds every password.

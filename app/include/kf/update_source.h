@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,19 @@ std::optional<MinisignKey> UpdateKeyFromEnvironment();
 
 // The maker's key, built into the program.
 MinisignKey BuiltInUpdateKey();
+
+// How the update check runs, chosen when the program starts.
+struct TUpdateSettings {
+    // The update server's base address; empty for the shipped addresses.
+    std::string Base;
+    // The key downloaded script sets must be signed with; none trusts no download.
+    std::optional<MinisignKey> Key;
+    // The whole check ends after this long, whatever the server sends.
+    std::chrono::milliseconds Deadline = std::chrono::seconds(60);
+};
+
+// The base address and the key the environment gives, with the check's own deadline.
+TUpdateSettings UpdateSettingsFromEnvironment();
 
 // The address of a stored (scrambled) update address: the shipped one, or, under a non-empty
 // base, the same file name in the base's folder.
