@@ -44,8 +44,9 @@ const QList<QKeySequence> kPackKeys{Qt::CTRL | Qt::SHIFT | Qt::Key_Delete};
 const QList<QKeySequence> kEditKeys{Qt::CTRL | Qt::Key_E};
 const QList<QKeySequence> kHelpKeys{Qt::Key_F1};
 
-QLabel* MakeWhiteLabel(QWidget* parent, const char* text, int left, int top) {
+QLabel* MakeWhiteLabel(QWidget* parent, const char* name, const char* text, int left, int top) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
     label->setStyleSheet("color: white; background: transparent;");
     label->adjustSize();
     label->move(left, top);
@@ -85,9 +86,11 @@ Tfedit::Tfedit(QWidget& owner, TProgramState& state, TTzDbf& table)
     TzGrid1->setFocus();
 }
 
-TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const QList<QKeySequence>& keys,
-                                     const char* glyph, bool disabledPicture) {
+TToolbarButton97* Tfedit::MakeButton(const char* name, int left, const char* hint,
+                                     const QList<QKeySequence>& keys, const char* glyph,
+                                     bool disabledPicture) {
     auto* button = new TToolbarButton97(this);
+    button->setObjectName(name);
     button->setGeometry(left, 6, 23, 22);
     button->setToolTip(HintWithKeys(hint, keys));
     button->SetGlyph(EditorGlyph(glyph), disabledPicture ? EditorGlyph(glyph, true) : QPixmap());
@@ -103,14 +106,14 @@ TToolbarButton97* Tfedit::MakeButton(int left, const char* hint, const QList<QKe
 // The buttons take no focus: their keys work from wherever the focus is, and Delete from the
 // list, where it cannot mean a character.
 void Tfedit::CreateToolbar() {
-    bfirst = MakeButton(8, "Go to first record", kFirstKeys, "first");
-    blast = MakeButton(32, "Go to last record", kLastKeys, "last");
-    badd = MakeButton(56, "Add record", kAddKeys, "add");
-    bcancel = MakeButton(80, "Undo", kUndoKeys, "undo");
-    berase = MakeButton(104, "Delete/Undelete record", kEraseKeys, "erase");
-    bpack = MakeButton(128, "Remove permanently erased records", kPackKeys, "pack");
-    bedit = MakeButton(152, "Edit script", kEditKeys, "edit", true);
-    bhelp = MakeButton(208, "Open Help window", kHelpKeys, "help", true);
+    bfirst = MakeButton("bfirst", 8, "Go to first record", kFirstKeys, "first");
+    blast = MakeButton("blast", 32, "Go to last record", kLastKeys, "last");
+    badd = MakeButton("badd", 56, "Add record", kAddKeys, "add");
+    bcancel = MakeButton("bcancel", 80, "Undo", kUndoKeys, "undo");
+    berase = MakeButton("berase", 104, "Delete/Undelete record", kEraseKeys, "erase");
+    bpack = MakeButton("bpack", 128, "Remove permanently erased records", kPackKeys, "pack");
+    bedit = MakeButton("bedit", 152, "Edit script", kEditKeys, "edit", true);
+    bhelp = MakeButton("bhelp", 208, "Open Help window", kHelpKeys, "help", true);
 }
 
 // F1, the help button's key, is the window's context help already.
@@ -136,16 +139,19 @@ void Tfedit::AddKeys(QWidget* scope, const QList<QKeySequence>& keys,
 }
 
 void Tfedit::CreateControls() {
-    Label1 = MakeWhiteLabel(this, "Password:", 278, 12);
+    Label1 = MakeWhiteLabel(this, "Label1", "Password:", 278, 12);
 
     pass = new QLineEdit(this);
+    pass->setObjectName("pass");
     pass->setGeometry(330, 7, 104, 21);
     // The length is checked at Set, on the password without the blanks around it: a pasted
     // passphrase is never cut.
     KeepStorable(pass, kAnyWidth);
     SetHelpContext(pass, 12);
+    pass->setText(FromWindows1252(state_.AccessPassword));
 
     Setb = new QPushButton("&Set", this);
+    Setb->setObjectName("Setb");
     Setb->setGeometry(442, 8, 40, 21);
     Setb->setToolTip("Replace previous password with current one");
     // Enter in the other boxes must not replace the password.
@@ -153,15 +159,17 @@ void Tfedit::CreateControls() {
     SetHelpContext(Setb, 12);
     QObject::connect(Setb, &QPushButton::clicked, this, [this] { SetbClick(); });
 
-    TzEdit1Caption = MakeWhiteLabel(this, "Notes", 10, 38);
+    TzEdit1Caption = MakeWhiteLabel(this, "TzEdit1Caption", "Notes", 10, 38);
     TzEdit1Caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     TzEdit1 = new TTzEdit(this);
+    TzEdit1->setObjectName("TzEdit1");
     TzEdit1->setGeometry(42, 34, 439, 21);
     TzEdit1->SetDataSource(&table_, "notes");
     SetHelpContext(TzEdit1, 11);
 
     TzGrid1 = new TTzGrid(this);
+    TzGrid1->setObjectName("TzGrid1");
     TzGrid1->setGeometry(7, 58, 475, 220);
     TzGrid1->SetColumns({{"User Name", "username", 136, false},
                          {"Password", "password", 100, false},
@@ -174,11 +182,14 @@ void Tfedit::CreateControls() {
     SetHelpContext(TzGrid1, 10);
 
     PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
     GridMenu = new QMenu(this);
+    GridMenu->setObjectName("GridMenu");
     QObject::connect(TzGrid1, &QWidget::customContextMenuRequested, this,
                      [this](QPoint at) { GridMenu->exec(TzGrid1->viewport()->mapToGlobal(at)); });
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
     Timer1->setInterval(400);
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 

@@ -53,11 +53,14 @@ void Tfedit::CreateGridMenu() {
     GridMenu->addActions(PopupMenu1->actions());
     GridMenu->addSeparator();
     GenerateItem = GridMenu->addAction("Generate Password");
+    GenerateItem->setObjectName("GenerateItem");
     GenerateItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     // The window holds it too, so that Ctrl+G works while the menu is closed.
     addAction(GenerateItem);
     ImportItem = GridMenu->addAction(QString::fromUtf8("Import\u2026"));
+    ImportItem->setObjectName("ImportItem");
     ExportItem = GridMenu->addAction(QString::fromUtf8("Export\u2026"));
+    ExportItem->setObjectName("ExportItem");
     QObject::connect(GenerateItem, &QAction::triggered, this, [this] { generate(); });
     QObject::connect(ImportItem, &QAction::triggered, this, [this] { importlist(); });
     QObject::connect(ExportItem, &QAction::triggered, this, [this] { exportlist(); });

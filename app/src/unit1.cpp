@@ -39,8 +39,10 @@ constexpr const char* kMakerSite = "http://www.morvale.com/";
 constexpr std::int32_t kArchiveKey = 517204938;
 const std::string kMustClose = "The program must be closed.";
 
-QPushButton* MakeButton(QWidget* parent, const char* text, QRect place, int helpContext) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect place,
+                        int helpContext) {
     auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
     button->setGeometry(place);
     button->setCursor(Qt::PointingHandCursor);
     SetHelpContext(button, helpContext);
@@ -69,6 +71,7 @@ TForm1::~TForm1() {
 
 void TForm1::CreateControls() {
     TzGrid1 = new TTzGrid(this);
+    TzGrid1->setObjectName("TzGrid1");
     TzGrid1->setGeometry(8, 8, 324, 169);
     TzGrid1->SetColumns({{"User Name", "username", 166, true}, {"Service", "service", 125, true}});
     TzGrid1->SetEditing(false);
@@ -83,18 +86,20 @@ void TForm1::CreateControls() {
     CreateGridMenu();
 
     TzEdit1 = new TTzEdit(this);
+    TzEdit1->setObjectName("TzEdit1");
     TzEdit1->setGeometry(8, 181, 324, 19);
     TzEdit1->setReadOnly(true);
     TzEdit1->SetFlat(true);
     SetHelpContext(TzEdit1, 2);
 
-    editbutton = MakeButton(this, "&Edit List", QRect(69, 214, 75, 25), 3);
+    editbutton = MakeButton(this, "editbutton", "&Edit List", QRect(69, 214, 75, 25), 3);
     QObject::connect(editbutton, &QPushButton::clicked, this, [this] { editbuttonClick(); });
-    save = MakeButton(this, "&Connect", QRect(197, 214, 75, 25), 4);
+    save = MakeButton(this, "save", "&Connect", QRect(197, 214, 75, 25), 4);
     save->setDefault(true);
     QObject::connect(save, &QPushButton::clicked, this, [this] { connect(); });
 
     bajando = new QLabel("Actualizing information...", this);
+    bajando->setObjectName("bajando");
     bajando->setGeometry(66, 96, 209, 65);
     bajando->setAlignment(Qt::AlignCenter);
     bajando->setFrameStyle(QFrame::Panel | QFrame::Raised);
@@ -105,13 +110,16 @@ void TForm1::CreateControls() {
     bajando->hide();
 
     mensaje = new QFrame(this);
+    mensaje->setObjectName("mensaje");
     mensaje->setGeometry(71, 70, 199, 60);
     Image1 = new QLabel(mensaje);
+    Image1->setObjectName("Image1");
     Image1->setGeometry(0, 0, 198, 59);
     Image1->setPixmap(LoadBitmapResource("WELCOME"));
     mensaje->hide();
 
     UrlLabel1 = new TUrlLabel(this);
+    UrlLabel1->setObjectName("UrlLabel1");
     UrlLabel1->setGeometry(95, 247, 152, 13);
     UrlLabel1->setText("Morvale Software");
     UrlLabel1->setAlignment(Qt::AlignCenter);
@@ -126,6 +134,7 @@ void TForm1::CreateControls() {
     UrlLabel1->SetUrl(kMakerSite);
 
     Timer1 = new QTimer(this);
+    Timer1->setObjectName("Timer1");
     Timer1->setInterval(355);
     QObject::connect(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
@@ -137,6 +146,7 @@ void TForm1::CreateControls() {
 // Title bars on X11 have no help button: the grid's menu is the mouse's way into help.
 void TForm1::CreateGridMenu() {
     GridMenu = new QMenu(this);
+    GridMenu->setObjectName("GridMenu");
     QAction* connectItem = GridMenu->addAction("&Connect");
     QObject::connect(connectItem, &QAction::triggered, this, [this] { connect(); });
     GridMenu->setDefaultAction(connectItem);
@@ -308,7 +318,6 @@ void TForm1::editbuttonClick() {
     TzEdit1->show();
     mensaje->hide();
     Tfedit fedit(*this, State, dmod.misdatos);
-    fedit.pass->setText(FromWindows1252(State.AccessPassword));
     fedit.exec();
     // The editor may leave a deleted account current, which this grid does not show.
     TzGrid1->SelectShownRow();

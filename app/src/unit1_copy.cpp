@@ -9,8 +9,10 @@ namespace kf {
 
 void TForm1::CreateCopyItems() {
     CopyUserItem = new QAction("Copy User Name", this);
+    CopyUserItem->setObjectName("CopyUserItem");
     CopyUserItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_B));
     CopyPasswordItem = new QAction("Copy Password", this);
+    CopyPasswordItem->setObjectName("CopyPasswordItem");
     CopyPasswordItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     // Held by the window, the keys work wherever the focus is in it.
     addAction(CopyUserItem);

@@ -17,6 +17,7 @@
 #include "kf/message_box.h"
 #include "kf/program_dir.h"
 #include "kf/record_scrambler.h"
+#include "kf/script_set_names.h"
 #include "kf/shell.h"
 #include "kf/tz_grid.h"
 #include "kf/unit1.h"
@@ -79,10 +80,12 @@ void Round(Figures& figures) {
     form.show();
     const QImage shot = form.grab().toImage();  // every control painted, the grid's rows too
     figures.startup.push_back(Ms(t0));
-    if (form.TzGrid1->RowCount() != kAccounts || shot.isNull()) Fail("accounts not shown");
+    auto* grid = form.findChild<kf::TTzGrid*>("TzGrid1");
+    if (grid->RowCount() != kAccounts || shot.isNull()) Fail("accounts not shown");
 
     dmod.misdatos.Go(kAccounts / 2);
-    const fs::path page = form.State.PagePath;  // in the run's own folder
+    // The page the connection writes, in the run's own folder.
+    const fs::path page = form.GetTempDir() + std::string(kf::kPageFileName);
     fs::remove(page);
     t0 = Clock::now();
     form.connect();

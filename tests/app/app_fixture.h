@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "find_child.h"
+#include "form1_peer.h"
 #include "kf/application_title.h"
 #include "kf/dates.h"
 #include "kf/dbf.h"
@@ -146,6 +148,8 @@ class AppFixture : public ::testing::Test {
         return runtime_.file("keyfarer-" + std::to_string(geteuid())) + "/";
     }
     std::string TempFolder() const { return form_->GetTempDir(); }
+    // The program-wide state of the running main window.
+    TProgramState& State() const { return TForm1Peer::State(*form_); }
     // The run folders in the private folder.
     std::vector<std::string> RunFolders() const {
         std::vector<std::string> folders;

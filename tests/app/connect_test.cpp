@@ -65,7 +65,7 @@ TEST_F(ConnectTest, GoodAccountWritesThePageAndStoresToday) {
     ASSERT_EQ(opened_, std::vector<std::string>{page});
     EXPECT_EQ(ReadFileBytes(page), ExpectedPage("joe", "p\"&<w"));
     EXPECT_NE(ReadFileBytes(page).find("value=\"p&quot;&amp;&lt;w\""), std::string::npos);
-    EXPECT_EQ(form_->State.VersionCode, "001");
+    EXPECT_EQ(State().VersionCode, "001");
     struct stat st {};
     ASSERT_EQ(stat(page.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -82,7 +82,7 @@ TEST_F(ConnectTest, DoubleClickConnectsThatRow) {
                {"second", "b", "demo", "", "", "", ""},
                {"third", "c", "demo", "", "", "", ""}});
     ASSERT_TRUE(Start());
-    TTzGrid* grid = form_->TzGrid1;
+    TTzGrid* grid = Child<TTzGrid>(*form_, "TzGrid1");
     ASSERT_EQ(grid->RowCount(), 3);
     const QPoint second = grid->CellRect(1, 0).center();
     QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, second);
@@ -120,7 +120,7 @@ TEST_F(ConnectTest, EntriesOutsideTheTemporaryFolderAreSkipped) {
     form_->connect();
     EXPECT_FALSE(std::filesystem::exists(outside));
     EXPECT_TRUE(std::filesystem::exists(TempFolder() + "inside.txt"));
-    EXPECT_EQ(form_->State.ExpandedFiles, std::set<std::string>{TempFolder() + "inside.txt"});
+    EXPECT_EQ(State().ExpandedFiles, std::set<std::string>{TempFolder() + "inside.txt"});
 }
 
 // A service that names a path has no script, whatever file lies there: a script planted

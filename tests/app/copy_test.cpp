@@ -38,8 +38,8 @@ class CopyTest : public AppFixture {
         ASSERT_TRUE(Start());
         QApplication::setActiveWindow(form_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-        form_->TzGrid1->setFocus();
-        form_->TzGrid1->SelectRow(0);
+        Grid().setFocus();
+        Grid().SelectRow(0);
     }
 
     // Answers the next password dialog with this text, OK or Cancel; counts the dialogs.
@@ -55,8 +55,11 @@ class CopyTest : public AppFixture {
     void Press(Qt::Key key) {
         QApplication::setActiveWindow(form_.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-        QTest::keyClick(form_->TzGrid1, key, Qt::ControlModifier);
+        QTest::keyClick(&Grid(), key, Qt::ControlModifier);
     }
+
+    // The main window's list of accounts.
+    TTzGrid& Grid() const { return *Child<TTzGrid>(*form_, "TzGrid1"); }
 
     static QClipboard* clipboard() { return QGuiApplication::clipboard(); }
 
@@ -65,12 +68,13 @@ class CopyTest : public AppFixture {
 
 TEST_F(CopyTest, CtrlBCopiesTheUserNameWithoutAskingForThePassword) {
     StartWith("Secret");
-    EXPECT_EQ(form_->CopyUserItem->text(), "Copy User Name");
-    EXPECT_EQ(form_->CopyUserItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
+    const QAction& item = *Child<QAction>(*form_, "CopyUserItem");
+    EXPECT_EQ(item.text(), "Copy User Name");
+    EXPECT_EQ(item.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_B));
     Press(Qt::Key_B);
     EXPECT_EQ(clipboard()->text(), "ann");
     EXPECT_EQ(clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
-    form_->TzGrid1->SelectRow(1);
+    Grid().SelectRow(1);
     Press(Qt::Key_B);
     EXPECT_EQ(clipboard()->text(), "bob");
     EXPECT_EQ(asked_, 0);
@@ -78,8 +82,9 @@ TEST_F(CopyTest, CtrlBCopiesTheUserNameWithoutAskingForThePassword) {
 
 TEST_F(CopyTest, CtrlCCopiesThePasswordOnceTheAccessPasswordIsGiven) {
     StartWith("Secret");
-    EXPECT_EQ(form_->CopyPasswordItem->text(), "Copy Password");
-    EXPECT_EQ(form_->CopyPasswordItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
+    const QAction& item = *Child<QAction>(*form_, "CopyPasswordItem");
+    EXPECT_EQ(item.text(), "Copy Password");
+    EXPECT_EQ(item.shortcut(), QKeySequence(Qt::CTRL | Qt::Key_C));
     clipboard()->setText("before");
     AnswerPassword("wrong", true);
     Press(Qt::Key_C);
@@ -92,7 +97,7 @@ TEST_F(CopyTest, CtrlCCopiesThePasswordOnceTheAccessPasswordIsGiven) {
     EXPECT_EQ(clipboard()->text(), QString::fromUtf8("caf\u00E9 \u20AC"));
     EXPECT_EQ(clipboard()->mimeData()->data("x-kde-passwordManagerHint"), "secret");
     EXPECT_EQ(asked_, 3);
-    form_->TzGrid1->SelectRow(1);
+    Grid().SelectRow(1);
     Press(Qt::Key_C);
     EXPECT_EQ(clipboard()->text(), "pw2");
     EXPECT_EQ(asked_, 3) << "asked once per run";
@@ -126,8 +131,8 @@ TEST_F(CopyTest, ClosingTheProgramLeavesWhatOthersCopiedSince) {
 // The right button selects the row under it; the grid's menu copies from that account.
 TEST_F(CopyTest, TheGridsMenuCopiesTheAccountUnderTheMouse) {
     StartWith("Secret");
-    TTzGrid& grid = *form_->TzGrid1;
-    QMenu& menu = *form_->GridMenu;
+    TTzGrid& grid = Grid();
+    QMenu& menu = *Child<QMenu>(*form_, "GridMenu");
     auto choose = [&](int row, const QString& text) {
         RightClickRow(grid, row);
         Choose(menu, text);

@@ -66,7 +66,7 @@ TEST_F(LoginConnectTest, ConnectHandsTheLoginPageToTheExtension) {
     EXPECT_EQ(Ask(TLoginStep::UserName, "http://localhost:8787"), std::nullopt);
     // Everything else Connect does stays.
     EXPECT_EQ(dmod_->misdatos.GetDField("date"), DateLib::Format(Today()));
-    EXPECT_EQ(form_->State.VersionCode, "001");
+    EXPECT_EQ(State().VersionCode, "001");
 }
 
 // Until the extension has spoken, or for a script that names no login page, Connect writes

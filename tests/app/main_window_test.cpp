@@ -56,36 +56,41 @@ TEST_F(MainWindowTest, ControlsAtTheirPlaces) {
     EXPECT_LE(std::abs(f.geometry().center().x() - screen.center().x()), 3);
     EXPECT_TRUE(f.windowFlags() & Qt::WindowContextHelpButtonHint);
     struct Case {
-        QWidget* control;
+        const char* name;
         QRect place;
         int help;
     };
     const Case cases[] = {
-        {f.TzGrid1, {8, 8, 324, 169}, 1},     {f.TzEdit1, {8, 181, 324, 19}, 2},
-        {f.editbutton, {69, 214, 75, 25}, 3}, {f.save, {197, 214, 75, 25}, 4},
-        {f.bajando, {66, 96, 209, 65}, 0},    {f.mensaje, {71, 70, 199, 60}, 0},
-        {f.UrlLabel1, {95, 247, 152, 13}, 0},
+        {"TzGrid1", {8, 8, 324, 169}, 1},     {"TzEdit1", {8, 181, 324, 19}, 2},
+        {"editbutton", {69, 214, 75, 25}, 3}, {"save", {197, 214, 75, 25}, 4},
+        {"bajando", {66, 96, 209, 65}, 0},    {"mensaje", {71, 70, 199, 60}, 0},
+        {"UrlLabel1", {95, 247, 152, 13}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.control->geometry(), c.place) << c.control->metaObject()->className();
+        QWidget* control = Child<QWidget>(f, c.name);
+        EXPECT_EQ(control->geometry(), c.place) << c.name;
         if (c.help) {
-            EXPECT_EQ(HelpContextOf(c.control), c.help);
+            EXPECT_EQ(HelpContextOf(control), c.help);
         }
     }
-    EXPECT_EQ(f.Image1->pixmap().size(), QSize(198, 59));
-    EXPECT_EQ(f.editbutton->text(), "&Edit List");
-    EXPECT_EQ(f.save->text(), "&Connect");
-    EXPECT_TRUE(f.save->isDefault());
-    EXPECT_EQ(f.bajando->text(), "Actualizing information...");
-    EXPECT_FALSE(f.bajando->isVisible());
-    EXPECT_EQ(f.UrlLabel1->toolTip(), "Click to connect with Morvale website");
-    EXPECT_TRUE(f.TzEdit1->isReadOnly());
-    EXPECT_FALSE(f.TzGrid1->Editing());
-    ASSERT_EQ(f.TzGrid1->Columns().size(), 2u);
-    EXPECT_EQ(f.TzGrid1->Columns()[0].title, "User Name");
-    EXPECT_EQ(f.TzGrid1->Columns()[0].width, 166);
-    EXPECT_EQ(f.TzGrid1->Columns()[1].title, "Service");
-    EXPECT_EQ(f.TzGrid1->Columns()[1].width, 125);
+    EXPECT_EQ(Child<QLabel>(f, "Image1")->pixmap().size(), QSize(198, 59));
+    const QPushButton& editbutton = *Child<QPushButton>(f, "editbutton");
+    const QPushButton& save = *Child<QPushButton>(f, "save");
+    const QLabel& bajando = *Child<QLabel>(f, "bajando");
+    const TTzGrid& grid = *Child<TTzGrid>(f, "TzGrid1");
+    EXPECT_EQ(editbutton.text(), "&Edit List");
+    EXPECT_EQ(save.text(), "&Connect");
+    EXPECT_TRUE(save.isDefault());
+    EXPECT_EQ(bajando.text(), "Actualizing information...");
+    EXPECT_FALSE(bajando.isVisible());
+    EXPECT_EQ(Child<TUrlLabel>(f, "UrlLabel1")->toolTip(), "Click to connect with Morvale website");
+    EXPECT_TRUE(Child<TTzEdit>(f, "TzEdit1")->isReadOnly());
+    EXPECT_FALSE(grid.Editing());
+    ASSERT_EQ(grid.Columns().size(), 2u);
+    EXPECT_EQ(grid.Columns()[0].title, "User Name");
+    EXPECT_EQ(grid.Columns()[0].width, 166);
+    EXPECT_EQ(grid.Columns()[1].title, "Service");
+    EXPECT_EQ(grid.Columns()[1].width, 125);
 }
 
 TEST_F(MainWindowTest, HelpShowsTheTopicOfTheControl) {
@@ -94,13 +99,14 @@ TEST_F(MainWindowTest, HelpShowsTheTopicOfTheControl) {
         EXPECT_TRUE(HelpFile::Find(context)) << "help.hlp has no topic " << context;
     QApplication::setActiveWindow(form_.get());
     struct Case {
-        QWidget* control;
+        const char* control;
         const char* topic;
     };
-    for (Case c : {Case{form_->TzGrid1, "1"}, Case{form_->TzEdit1, "2"},
-                   Case{form_->editbutton, "3"}, Case{form_->save, "4"}}) {
-        c.control->setFocus();
-        QTest::keyClick(c.control, Qt::Key_F1);
+    for (Case c :
+         {Case{"TzGrid1", "1"}, Case{"TzEdit1", "2"}, Case{"editbutton", "3"}, Case{"save", "4"}}) {
+        QWidget* control = Child<QWidget>(*form_, c.control);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
         EXPECT_EQ(HelpFile::ShownContext(), c.topic);
     }
     HelpFile::CloseWindow();
@@ -108,7 +114,7 @@ TEST_F(MainWindowTest, HelpShowsTheTopicOfTheControl) {
 
 TEST_F(MainWindowTest, AboutLinkOpensTheMakersSite) {
     ASSERT_TRUE(Start());
-    QTest::mouseClick(form_->UrlLabel1, Qt::LeftButton);
+    QTest::mouseClick(Child<TUrlLabel>(*form_, "UrlLabel1"), Qt::LeftButton);
     ASSERT_EQ(opened_.size(), 1u);
     EXPECT_EQ(opened_[0].rfind("http://", 0), 0u);
 }
@@ -117,9 +123,10 @@ TEST_F(MainWindowTest, NotesFollowTheSelectedRow) {
     MakeTable({{"a", "", "demo", "", "", "first note", ""},
                {"b", "", "demo", "", "", "second note", ""}});
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->TzEdit1->text(), "first note");
-    form_->TzGrid1->SelectRow(1);
-    EXPECT_EQ(form_->TzEdit1->text(), "second note");
+    const TTzEdit& notes = *Child<TTzEdit>(*form_, "TzEdit1");
+    EXPECT_EQ(notes.text(), "first note");
+    Child<TTzGrid>(*form_, "TzGrid1")->SelectRow(1);
+    EXPECT_EQ(notes.text(), "second note");
 }
 
 // The due highlight, read from the painted pixels of each row's first cell.
@@ -139,9 +146,9 @@ TEST_F(MainWindowTest, DueAccountsArePaintedYellow) {
                             cases[i].days, "", ""});
     MakeTable(accounts);
     ASSERT_TRUE(Start());
-    TTzGrid* grid = form_->TzGrid1;
+    TTzGrid* grid = Child<TTzGrid>(*form_, "TzGrid1");
     ASSERT_EQ(grid->RowCount(), static_cast<int>(std::size(cases)));
-    form_->save->setFocus();  // no focus highlight on the grid
+    Child<QPushButton>(*form_, "save")->setFocus();  // no focus highlight on the grid
     const QImage image = grid->viewport()->grab().toImage();
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         for (int column = 0; column < 2; ++column) {
@@ -179,11 +186,10 @@ TEST_F(MainWindowTest, EscapeLeavesTheMainWindowOpen) {
     ASSERT_TRUE(Start());
     QApplication::setActiveWindow(form_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
-    for (QWidget* control : std::initializer_list<QWidget*>{form_->TzGrid1, form_->TzEdit1,
-                                                            form_->editbutton, form_->save}) {
-        control->setFocus();
+    for (const char* control : {"TzGrid1", "TzEdit1", "editbutton", "save"}) {
+        Child<QWidget>(*form_, control)->setFocus();
         QTest::keyClick(form_->windowHandle(), Qt::Key_Escape);
-        EXPECT_TRUE(form_->isVisible()) << control->metaObject()->className();
+        EXPECT_TRUE(form_->isVisible()) << control;
     }
     EXPECT_TRUE(opened_.empty());
     // The close button still ends it.
@@ -201,19 +207,21 @@ TEST_F(MainWindowTest, TypingFindsAnAccountFromAnyControl) {
     QApplication::setActiveWindow(form_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     struct Case {
-        QWidget* control;
+        const char* control;
         const char* typed;
         const char* user;
     };
-    const Case cases[] = {{form_->editbutton, "ya", "cyd"},
-                          {form_->save, "ho", "bob"},
-                          {form_->TzEdit1, "am", "amy"},
-                          {form_->TzGrid1, "cy", "cyd"}};
+    const Case cases[] = {{"editbutton", "ya", "cyd"},
+                          {"save", "ho", "bob"},
+                          {"TzEdit1", "am", "amy"},
+                          {"TzGrid1", "cy", "cyd"}};
+    TTzGrid* grid = Child<TTzGrid>(*form_, "TzGrid1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        c.control->setFocus();
-        QTest::keyClick(form_->TzGrid1, Qt::Key_Home);  // a fresh lookup
-        c.control->setFocus();
+        QWidget* control = Child<QWidget>(*form_, c.control);
+        control->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home);  // a fresh lookup
+        control->setFocus();
         QTest::keyClicks(QApplication::focusWidget(), c.typed);
         EXPECT_EQ(TrimControl(dmod_->misdatos.GetCField("username")), c.user);
     }
@@ -230,18 +238,19 @@ TEST_F(MainWindowTest, TypingANameWithShiftedCharactersFindsIt) {
     QApplication::setActiveWindow(form_.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
     struct Case {
-        QWidget* control;
+        const char* control;
         const char* typed;
         const char* user;
     };
-    const Case cases[] = {{form_->TzGrid1, "jane_doe", "jane_doe"},
-                          {form_->save, "jane_d", "jane_doe"},
-                          {form_->editbutton, "JANE@", "Jane@Work"},
-                          {form_->TzGrid1, "jane.", "jane.doe"}};
+    const Case cases[] = {{"TzGrid1", "jane_doe", "jane_doe"},
+                          {"save", "jane_d", "jane_doe"},
+                          {"editbutton", "JANE@", "Jane@Work"},
+                          {"TzGrid1", "jane.", "jane.doe"}};
+    TTzGrid* grid = Child<TTzGrid>(*form_, "TzGrid1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        QTest::keyClick(form_->TzGrid1, Qt::Key_Home);  // a fresh lookup
-        c.control->setFocus();
+        QTest::keyClick(grid, Qt::Key_Home);  // a fresh lookup
+        Child<QWidget>(*form_, c.control)->setFocus();
         TypeWithShift(form_->windowHandle(), c.typed);
         EXPECT_EQ(UserOf(dmod_->misdatos), c.user);
     }
@@ -251,8 +260,8 @@ TEST_F(MainWindowTest, TypingANameWithShiftedCharactersFindsIt) {
 TEST_F(MainWindowTest, GridMenuOffersConnectEditListAndHelp) {
     MakeTable({{"amy", "", "demo", "", "", "", ""}, {"bob", "", "nosuch", "", "", "", ""}});
     ASSERT_TRUE(Start());
-    TTzGrid& grid = *form_->TzGrid1;
-    QMenu& menu = *form_->GridMenu;
+    TTzGrid& grid = *Child<TTzGrid>(*form_, "TzGrid1");
+    QMenu& menu = *Child<QMenu>(*form_, "GridMenu");
     QStringList items;
     for (QAction* item : menu.actions()) items << (item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(items, (QStringList{"&Connect", "&Edit List", "-", "Copy User Name", "Copy Password",
@@ -292,15 +301,15 @@ TEST_F(MainWindowTest, DeletedAccountsAreNotListed) {
     // The first account in the table's order is deleted: the first listed one is selected.
     DeleteAccounts(program_.file("data.dbf"), {"amy"});
     ASSERT_TRUE(Start());
-    TTzGrid& grid = *form_->TzGrid1;
+    TTzGrid& grid = *Child<TTzGrid>(*form_, "TzGrid1");
     EXPECT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.SelectedRow(), 0);
     EXPECT_EQ(UserOf(dmod_->misdatos), "bob");
-    EXPECT_EQ(form_->TzEdit1->text(), "note b");
+    EXPECT_EQ(Child<TTzEdit>(*form_, "TzEdit1")->text(), "note b");
 
     // Deleting the selected account in the editor selects the next one listed.
     AnswerNextDialog<Tfedit>([](Tfedit& editor) {
-        editor.berase->click();
+        Child<TToolbarButton97>(editor, "berase")->click();
         editor.close();
     });
     form_->editbuttonClick();
@@ -310,7 +319,7 @@ TEST_F(MainWindowTest, DeletedAccountsAreNotListed) {
 
     // With every account deleted, none is listed and none connects.
     AnswerNextDialog<Tfedit>([](Tfedit& editor) {
-        editor.berase->click();
+        Child<TToolbarButton97>(editor, "berase")->click();
         editor.close();
     });
     form_->editbuttonClick();
@@ -323,7 +332,7 @@ TEST_F(MainWindowTest, DeletedAccountsAreNotListed) {
 
 TEST_F(MainWindowTest, AboutLinkTooltipHasTheDesktopsStyle) {
     ASSERT_TRUE(Start());
-    TUrlLabel& link = *form_->UrlLabel1;
+    TUrlLabel& link = *Child<TUrlLabel>(*form_, "UrlLabel1");
     const QPoint at = link.rect().center();
     QHelpEvent hover(QEvent::ToolTip, at, link.mapToGlobal(at));
     QApplication::sendEvent(&link, &hover);

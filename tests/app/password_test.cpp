@@ -26,11 +26,11 @@ TEST_F(PasswordTest, Autorizacion) {
         });
     };
 
-    form_->State.AccessPassword = "";
+    State().AccessPassword = "";
     EXPECT_TRUE(form_->autorizacion()) << "no password";
     EXPECT_EQ(asked, 0);
 
-    form_->State.AccessPassword = "Secret";
+    State().AccessPassword = "Secret";
     answer("secret", true);
     EXPECT_FALSE(form_->autorizacion()) << "wrong letter case";
     answer(" Secret", true);
@@ -38,11 +38,11 @@ TEST_F(PasswordTest, Autorizacion) {
     answer("Secret", false);
     EXPECT_FALSE(form_->autorizacion()) << "right, then Cancel";
     EXPECT_EQ(asked, 3);
-    EXPECT_EQ(form_->State.AcceptedPassword, "");
+    EXPECT_EQ(State().AcceptedPassword, "");
 
     answer("Secret", true);
     EXPECT_TRUE(form_->autorizacion()) << "right";
-    EXPECT_EQ(form_->State.AcceptedPassword, "Secret");
+    EXPECT_EQ(State().AcceptedPassword, "Secret");
     EXPECT_TRUE(form_->autorizacion()) << "asked once per run";
     EXPECT_EQ(asked, 4);
 }
@@ -76,13 +76,13 @@ TEST_F(PasswordTest, TypedPasswordIsComparedExactly) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
-        form_->State.AccessPassword = c.stored;
-        form_->State.AcceptedPassword.clear();
+        State().AccessPassword = c.stored;
+        State().AcceptedPassword.clear();
         AnswerNextDialog<TPasswordDlg>([&c](TPasswordDlg& dlg) {
             dlg.Password->setText(QString::fromUtf8(c.typed));
             dlg.OKBtn->click();
         });
-        EXPECT_EQ(Authorize(form_->State, form_.get()), c.opens);
+        EXPECT_EQ(Authorize(State(), form_.get()), c.opens);
     }
     EXPECT_TRUE(boxes_.empty());
 }
@@ -90,7 +90,7 @@ TEST_F(PasswordTest, TypedPasswordIsComparedExactly) {
 TEST_F(PasswordTest, WrongPasswordConnectsNothing) {
     MakeTable({{"joe", "pw", "demo", "", "", "", "lock"}});
     ASSERT_TRUE(Start());
-    ASSERT_EQ(form_->State.AccessPassword, "lock");
+    ASSERT_EQ(State().AccessPassword, "lock");
     AnswerNextDialog<TPasswordDlg>([](TPasswordDlg& dlg) {
         dlg.Password->setText("nope");
         dlg.OKBtn->click();

@@ -23,23 +23,26 @@ TEST_F(StartupTest, FirstStartCreatesTableAndShowsWelcomeLater) {
     ASSERT_TRUE(Start());
     EXPECT_EQ(std::filesystem::file_size(program_.file("data.dbf")), 258u);
     EXPECT_TRUE(boxes_.empty());
-    EXPECT_TRUE(form_->Timer1->isActive());
-    EXPECT_EQ(form_->Timer1->interval(), 355);
+    QTimer& timer = *Child<QTimer>(*form_, "Timer1");
+    const QFrame& welcome = *Child<QFrame>(*form_, "mensaje");
+    const TTzGrid& grid = *Child<TTzGrid>(*form_, "TzGrid1");
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 355);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(form_->mensaje->isVisible());
-    EXPECT_TRUE(form_->TzGrid1->isVisible());
+    EXPECT_FALSE(welcome.isVisible());
+    EXPECT_TRUE(grid.isVisible());
     // The timer is driven rather than waited for: it comes due at once.
-    form_->Timer1->setInterval(0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !form_->Timer1->isActive(); }, 5000));
-    EXPECT_TRUE(form_->mensaje->isVisible());
-    EXPECT_FALSE(form_->TzGrid1->isVisible());
-    EXPECT_FALSE(form_->TzEdit1->isVisible());
-    EXPECT_EQ(QApplication::focusWidget(), form_->editbutton);
+    timer.setInterval(0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !timer.isActive(); }, 5000));
+    EXPECT_TRUE(welcome.isVisible());
+    EXPECT_FALSE(grid.isVisible());
+    EXPECT_FALSE(Child<TTzEdit>(*form_, "TzEdit1")->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), Child<QPushButton>(*form_, "editbutton"));
 
     AnswerNextDialog<Tfedit>([](Tfedit& editor) { editor.close(); });
     form_->editbuttonClick();
-    EXPECT_FALSE(form_->mensaje->isVisible());
-    EXPECT_TRUE(form_->TzGrid1->isVisible());
+    EXPECT_FALSE(welcome.isVisible());
+    EXPECT_TRUE(grid.isVisible());
 }
 
 TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
@@ -47,28 +50,27 @@ TEST_F(StartupTest, TableWithAccountsShowsGridAndFirstPassword) {
     MakeTable({{"zed", "p1", "hotmail", DaysAgo(1), "60", "note z", ""},
                {"amy", "p2", "demo", DaysAgo(1), "", "note a", "secret"}});
     ASSERT_TRUE(Start());
-    EXPECT_FALSE(form_->Timer1->isActive());
-    EXPECT_EQ(form_->TzGrid1->RowCount(), 2);
+    EXPECT_FALSE(Child<QTimer>(*form_, "Timer1")->isActive());
+    EXPECT_EQ(Child<TTzGrid>(*form_, "TzGrid1")->RowCount(), 2);
     EXPECT_EQ(form_->windowTitle(), "Morvale Keyfarer 1.0");
-    EXPECT_EQ(form_->State.PagePath, TempFolder() + "signup.html");
+    EXPECT_EQ(State().PagePath, TempFolder() + "signup.html");
     // In name order, whatever case, as a Windows folder lists them.
-    EXPECT_EQ(form_->State.ServiceList,
-              (std::vector<std::string>{"Bank.sub", "demo.sub", "github.sub", "hotmail.sub",
-                                        "yahoo.sub"}));
+    EXPECT_EQ(State().ServiceList, (std::vector<std::string>{"Bank.sub", "demo.sub", "github.sub",
+                                                             "hotmail.sub", "yahoo.sub"}));
     // The index lives in memory, as the table does: it holds the user names.
     EXPECT_FALSE(std::filesystem::exists(TempFolder() + "index.ndx"));
     // In index order demo/amy comes first: only its pw is the access password.
-    EXPECT_EQ(form_->State.AccessPassword, "secret");
+    EXPECT_EQ(State().AccessPassword, "secret");
     dmod_->misdatos.GoTop();
     EXPECT_EQ(TrimControl(dmod_->misdatos.GetCField("username")), "amy");
-    EXPECT_EQ(form_->TzEdit1->text(), "note a");
+    EXPECT_EQ(Child<TTzEdit>(*form_, "TzEdit1")->text(), "note a");
 }
 
 TEST_F(StartupTest, PasswordOnlyInALaterRecordIsNoPassword) {
     MakeTable(
         {{"zed", "p1", "hotmail", "", "", "", "hidden"}, {"amy", "p2", "demo", "", "", "", ""}});
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->State.AccessPassword, "");
+    EXPECT_EQ(State().AccessPassword, "");
     EXPECT_TRUE(form_->autorizacion());
 }
 

@@ -83,12 +83,12 @@ TEST_F(EditorEditsTest, ScriptNamesAreServicesInTheFieldsCharacterSet) {
 // The list has the keyboard when the editor opens, and once a service is chosen for a new
 // account, what the person types is its user name.
 TEST_F(EditorEditsTest, AfterChoosingAServiceTypingFillsTheUserName) {
-    Tfedit& e = Open({kJoe});
-    EXPECT_EQ(QApplication::focusWidget(), e.TzGrid1);
+    Open({kJoe});
+    EXPECT_EQ(QApplication::focusWidget(), &Grid());
     ClickCell(0, 3);
     Add("github");
     QWidget* focused = QApplication::focusWidget();
-    ASSERT_EQ(focused, e.TzGrid1);
+    ASSERT_EQ(focused, &Grid());
     QTest::keyClicks(focused, "a");
     ASSERT_NE(CellEditor(), nullptr);
     QTest::keyClicks(CellEditor(), "my");
@@ -102,18 +102,18 @@ TEST_F(EditorEditsTest, AfterChoosingAServiceTypingFillsTheUserName) {
 // Tab and Shift+Tab move between the cells of a row, also from an open cell, as in a
 // spreadsheet; Ctrl+Tab leaves the list for the next control.
 TEST_F(EditorEditsTest, TabMovesBetweenCellsAndCtrlTabLeavesTheList) {
-    Tfedit& e = Open({kJoe});
+    Open({kJoe});
     ClickCell(0, 0);
     TypeInGrid("ann");
     QTest::keyClick(CellEditor(), Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), e.TzGrid1);
+    EXPECT_EQ(QApplication::focusWidget(), &Grid());
     TypeInGrid("pw");
     QTest::keyClick(CellEditor(), Qt::Key_Backtab, Qt::ShiftModifier);
-    EXPECT_EQ(QApplication::focusWidget(), e.TzGrid1);
+    EXPECT_EQ(QApplication::focusWidget(), &Grid());
     TypeInGrid("bob");
     QTest::keyClick(CellEditor(), Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_EQ(CellEditor(), nullptr);
-    EXPECT_NE(QApplication::focusWidget(), e.TzGrid1);
+    EXPECT_NE(QApplication::focusWidget(), &Grid());
     const auto stored = CloseAndReadBack();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].account.username, "bob");
@@ -172,9 +172,9 @@ TEST_F(EditorEditsTest, TypedValuesReachTheTableWhenTheEditorCloses) {
          [](const Account& a) { return a.days; }, "45"},
         {"notes, box not left",
          [this] {
-             editor_->TzEdit1->setFocus();
-             editor_->TzEdit1->selectAll();
-             QTest::keyClicks(editor_->TzEdit1, "new note");
+             Notes().setFocus();
+             Notes().selectAll();
+             QTest::keyClicks(&Notes(), "new note");
          },
          [](const Account& a) { return a.notes; }, "new note"},
     };
@@ -190,17 +190,17 @@ TEST_F(EditorEditsTest, TypedValuesReachTheTableWhenTheEditorCloses) {
 }
 
 TEST_F(EditorEditsTest, EditsReachTheTableWhenTheRowIsLeft) {
-    Tfedit& e = Open({kJoe, {"zed", "", "yahoo", "", "", "", ""}});
+    Open({kJoe, {"zed", "", "yahoo", "", "", "", ""}});
     SelectUser(Grid(), Table(), "joe");
     const std::int64_t joe = Table().RecNo();
     ClickCell(Grid().SelectedRow(), 1);
     TypeInGrid("pw2");
     // The toolbar buttons take no focus: the cell edit stays open and the notes box is not
     // left when one is pressed.
-    e.TzEdit1->setFocus();
-    e.TzEdit1->selectAll();
-    QTest::keyClicks(e.TzEdit1, "typed");
-    e.blast->click();
+    Notes().setFocus();
+    Notes().selectAll();
+    QTest::keyClicks(&Notes(), "typed");
+    Button("blast").click();
     ASSERT_NE(Table().RecNo(), joe);
     Table().Go(joe);
     EXPECT_EQ(Trim(Table().GetCField("notes")), "typed");
@@ -208,23 +208,23 @@ TEST_F(EditorEditsTest, EditsReachTheTableWhenTheRowIsLeft) {
 }
 
 TEST_F(EditorEditsTest, UndoDropsWhatWasTypedSinceTheLastSave) {
-    Tfedit& e = Open({kJoe});
+    Open({kJoe});
     ClickCell(0, 0);
     TypeInGrid("bob");
-    e.TzEdit1->setFocus();
-    QTest::keyClicks(e.TzEdit1, "more ");
-    e.bcancel->click();
+    Notes().setFocus();
+    QTest::keyClicks(&Notes(), "more ");
+    Button("bcancel").click();
     EXPECT_EQ(CellEditor(), nullptr);
-    EXPECT_EQ(e.TzEdit1->text(), "old note");
+    EXPECT_EQ(Notes().text(), "old note");
     const auto stored = CloseAndReadBack();
     EXPECT_EQ(stored[0].account.username, "joe");
     EXPECT_EQ(stored[0].account.notes, "old note");
 }
 
 TEST_F(EditorEditsTest, DeleteTwiceUndeletes) {
-    Tfedit& e = Open({kJoe});
+    Open({kJoe});
     for (bool deleted : {true, false, true}) {
-        e.berase->click();
+        Button("berase").click();
         EXPECT_EQ(Table().Deleted(), deleted);
     }
     const auto stored = CloseAndReadBack();
@@ -234,15 +234,15 @@ TEST_F(EditorEditsTest, DeleteTwiceUndeletes) {
 }
 
 TEST_F(EditorEditsTest, PackRemovesEveryDeletedAccount) {
-    Tfedit& e = Open({{"a", "", "demo", "", "", "", ""},
-                      {"b", "", "yahoo", "", "", "", ""},
-                      {"c", "", "github", "", "", "", ""},
-                      {"d", "", "demo", "", "", "", ""}});
+    Open({{"a", "", "demo", "", "", "", ""},
+          {"b", "", "yahoo", "", "", "", ""},
+          {"c", "", "github", "", "", "", ""},
+          {"d", "", "demo", "", "", "", ""}});
     for (const char* user : {"b", "d"}) {
         SelectUser(Grid(), Table(), user);
-        e.berase->click();
+        Button("berase").click();
     }
-    e.bpack->click();
+    Button("bpack").click();
     EXPECT_EQ(Table().RecCount(), 2);
     EXPECT_EQ(Grid().RowCount(), 2);
     std::vector<std::string> users;
@@ -261,10 +261,10 @@ TEST_F(EditorEditsTest, NothingTypedIsStoredOtherThanItWasTyped) {
     TypeText(&Grid(), QString::fromUtf8("\u20AC"));  // the first key opens the cell
     TypeText(CellEditor(), "5");
     QTest::keyClick(CellEditor(), Qt::Key_Return);
-    e.TzEdit1->setFocus();
-    e.TzEdit1->selectAll();
-    TypeText(e.TzEdit1, QString::fromUtf8("\u043A\u043B\u044E\u0447"));
-    EXPECT_EQ(e.TzEdit1->text(), "old note") << "each key is taken back";
+    Notes().setFocus();
+    Notes().selectAll();
+    TypeText(&Notes(), QString::fromUtf8("\u043A\u043B\u044E\u0447"));
+    EXPECT_EQ(Notes().text(), "old note") << "each key is taken back";
     QCoreApplication::processEvents();
     ASSERT_EQ(boxes_.size(), 1u) << "one message for the keys typed ahead of it";
     EXPECT_EQ(boxes_[0].text,
@@ -310,10 +310,10 @@ TEST_F(EditorEditsTest, PastedTextLongerThanItsFieldIsRefusedNotCut) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(program_.file("data.dbf"));
         boxes_.clear();
-        Tfedit& e = Open({kJoe});
+        Open({kJoe});
         // Pastes over the whole text of the cell or box; says what it then shows.
         const auto paste = [&](const QString& text) {
-            QLineEdit* box = e.TzEdit1;
+            QLineEdit* box = &Notes();
             if (c.column >= 0) {
                 ClickCell(0, c.column);
                 if (!CellEditor()) QTest::keyClick(&Grid(), Qt::Key_F2);

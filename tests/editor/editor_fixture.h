@@ -53,11 +53,10 @@ class EditorFixture : public AppFixture {
         return OpenEditor();
     }
 
-    // Opens the editor of the running program as Edit List does.
+    // Opens the editor of the running program as Edit List does, without waiting for it.
     Tfedit& OpenEditor() {
         delete editor_.data();
-        editor_ = new Tfedit(*form_, form_->State, dmod_->misdatos);
-        editor_->pass->setText(QString::fromLatin1(form_->State.AccessPassword.c_str()));
+        editor_ = new Tfedit(*form_, State(), dmod_->misdatos);
         editor_->show();
         QApplication::setActiveWindow(editor_);
         // Window changes left by earlier steps would close the first pop-up menu.
@@ -101,7 +100,13 @@ class EditorFixture : public AppFixture {
     }
 
     TTzDbf& Table() { return dmod_->misdatos; }
-    TTzGrid& Grid() { return *editor_->TzGrid1; }
+    // The open editor's controls: its list, notes box, toolbar button of this name, access
+    // password box and Set button.
+    TTzGrid& Grid() { return *Child<TTzGrid>(*editor_, "TzGrid1"); }
+    TTzEdit& Notes() { return *Child<TTzEdit>(*editor_, "TzEdit1"); }
+    TToolbarButton97& Button(const char* name) { return *Child<TToolbarButton97>(*editor_, name); }
+    QLineEdit& PassBox() { return *Child<QLineEdit>(*editor_, "pass"); }
+    QPushButton& SetButton() { return *Child<QPushButton>(*editor_, "Setb"); }
 
     // Clicks a cell of the editor's grid.
     void ClickCell(int row, int column, Qt::MouseButton button = Qt::LeftButton) {
@@ -156,7 +161,7 @@ class EditorFixture : public AppFixture {
     // Add, then the service item (or none).
     void Add(const QString& service) {
         AnswerNextMenu(service);
-        editor_->badd->click();
+        Button("badd").click();
         EXPECT_TRUE(menuAt_) << "the service menu came up";
         // Offscreen, a menu's window may keep the activation it got when it showed, after it
         // closed; a window manager gives it back to the editor.

@@ -72,7 +72,7 @@ TEST_F(EditorKeysTest, KeysAloneAddDeleteUndoAndPack) {
 // An empty list shows that it has the keys, and Tab leaves it; Insert still adds from there.
 TEST_F(EditorKeysTest, AnEmptyListLetsTabLeaveAndInsertAdd) {
     Tfedit& e = Open();
-    e.Timer1->stop();
+    Child<QTimer>(e, "Timer1")->stop();
     ASSERT_TRUE(Grid().hasFocus());
     PressKey(e, Qt::Key_Tab);
     EXPECT_FALSE(Grid().hasFocus());

@@ -43,7 +43,7 @@ class EditorListsTest : public EditorFixture {
         CloseAndReadBack();
         std::filesystem::remove(program_.file("data.dbf"));
         Open();
-        editor_->Timer1->stop();
+        Child<QTimer>(*editor_, "Timer1")->stop();
     }
 
     TempDir files_;
@@ -254,7 +254,7 @@ TEST_F(EditorListsTest, ImportsKeePassXcAndBitwardenListsWithTheirNotes) {
         SCOPED_TRACE(c.file);
         WriteFileBytes(files_.file(c.file), c.list);
         Open();
-        editor_->Timer1->stop();
+        Child<QTimer>(*editor_, "Timer1")->stop();
         boxes_.clear();
         chosen_ = files_.file(c.file);
         Pick(kImport);
@@ -286,7 +286,7 @@ TEST_F(EditorListsTest, AHostThatIsNoScriptsSiteIsKeptWholeOrSkipped) {
                    "github,https://www.github.com:8443/x,jane,pw3,\n"
                    "shop,https://shop.example.com/signin,sam,pw4,\n");
     Open();
-    editor_->Timer1->stop();
+    Child<QTimer>(*editor_, "Timer1")->stop();
     chosen_ = files_.file("passwords.csv");
     Pick(kImport);
     ASSERT_EQ(boxes_.size(), 1u);

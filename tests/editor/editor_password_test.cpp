@@ -13,11 +13,11 @@ using EditorPasswordTest = EditorFixture;
 
 TEST_F(EditorPasswordTest, SettingAPasswordOnAnEmptyTableMakesARecordHoldingOnlyIt) {
     Tfedit& e = Open();
-    e.Timer1->stop();
-    e.pass->setText("  hush ");
-    e.Setb->click();
-    EXPECT_EQ(form_->State.AccessPassword, "hush") << "blanks around it are removed";
-    EXPECT_EQ(form_->State.AcceptedPassword, "hush");
+    Child<QTimer>(e, "Timer1")->stop();
+    PassBox().setText("  hush ");
+    SetButton().click();
+    EXPECT_EQ(State().AccessPassword, "hush") << "blanks around it are removed";
+    EXPECT_EQ(State().AcceptedPassword, "hush");
     const auto stored = CloseAndReadBack("hush");
     EXPECT_FALSE(std::filesystem::exists(program_.file("data.dbf"))) << "sealed, not plain";
     ASSERT_EQ(stored.size(), 1u);
@@ -29,51 +29,51 @@ TEST_F(EditorPasswordTest, SettingAPasswordOnAnEmptyTableMakesARecordHoldingOnly
 }
 
 TEST_F(EditorPasswordTest, ThePasswordLandsInTheFirstAccountInTheTablesOrder) {
-    Tfedit& e = Open({{"zed", "", "yahoo", "", "", "", "old"}});
-    e.pass->setText("new");
-    e.Setb->click();
+    Open({{"zed", "", "yahoo", "", "", "", "old"}});
+    PassBox().setText("new");
+    SetButton().click();
     // "demo" comes before "yahoo" in the order of service and user name.
     Add("demo");
     ASSERT_EQ(CloseAndReadBack("new").size(), 2u);
     ASSERT_TRUE(StartWithPasswords({"new"}));
-    EXPECT_EQ(form_->State.AccessPassword, "new");
+    EXPECT_EQ(State().AccessPassword, "new");
     Table().GoTop();
     EXPECT_EQ(Trim(Table().GetCField("pw")), "new");
     EXPECT_EQ(Trim(Table().GetCField("service")), "demo");
 }
 
 TEST_F(EditorPasswordTest, AnEmptyPasswordRemovesTheLock) {
-    Tfedit& e = Open({{"joe", "", "demo", "", "", "", "lock"}});
-    EXPECT_EQ(e.pass->text(), "lock");
-    e.pass->clear();
-    e.Setb->click();
+    Open({{"joe", "", "demo", "", "", "", "lock"}});
+    EXPECT_EQ(PassBox().text(), "lock");
+    PassBox().clear();
+    SetButton().click();
     const auto stored = CloseAndReadBack();
     EXPECT_EQ(stored[0].account.pw, "");
     ASSERT_TRUE(Start());
-    EXPECT_EQ(form_->State.AccessPassword, "");
+    EXPECT_EQ(State().AccessPassword, "");
     EXPECT_TRUE(form_->autorizacion());
 }
 
 TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
-    Tfedit& e = Open({{"joe", "", "demo", "", "", "", "old"}});
-    e.pass->setFocus();
-    e.pass->selectAll();
-    TypeText(e.pass, QString::fromUtf8("\u043A\u043B\u044E\u0447"));
-    EXPECT_EQ(e.pass->text(), "old") << "each key is taken back";
+    Open({{"joe", "", "demo", "", "", "", "old"}});
+    PassBox().setFocus();
+    PassBox().selectAll();
+    TypeText(&PassBox(), QString::fromUtf8("\u043A\u043B\u044E\u0447"));
+    EXPECT_EQ(PassBox().text(), "old") << "each key is taken back";
     QCoreApplication::processEvents();
     EXPECT_EQ(boxes_.size(), 1u) << "one message for the keys typed ahead of it";
     // However it got into the box, Set refuses it.
-    e.pass->setText(QString::fromUtf8("\u043A\u043B\u044E\u0447"));
-    e.Setb->click();
+    PassBox().setText(QString::fromUtf8("\u043A\u043B\u044E\u0447"));
+    SetButton().click();
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_.back().text,
               "The character U+043A CYRILLIC SMALL LETTER KA cannot be stored. Please use only "
               "characters of the Windows-1252 set.");
-    EXPECT_EQ(form_->State.AccessPassword, "old");
+    EXPECT_EQ(State().AccessPassword, "old");
 
-    e.pass->setText(QString::fromUtf8("\u20ACuro"));
-    e.Setb->click();
-    EXPECT_EQ(form_->State.AccessPassword, "\x80uro");
+    PassBox().setText(QString::fromUtf8("\u20ACuro"));
+    SetButton().click();
+    EXPECT_EQ(State().AccessPassword, "\x80uro");
     EXPECT_EQ(CloseAndReadBack("\x80uro")[0].account.pw, "\x80uro");
     ASSERT_TRUE(StartWithPasswords({QString::fromUtf8("\u20ACuro")}));
     EXPECT_TRUE(form_->autorizacion()) << "given at the start";
@@ -83,28 +83,28 @@ TEST_F(EditorPasswordTest, APasswordTheTableCannotHoldIsRefused) {
 // it, the old password stays, and the password dialog, which compares exactly what is typed,
 // never takes a cut-off copy of it.
 TEST_F(EditorPasswordTest, APasswordLongerThanTheFieldIsRefusedAtSetNotCut) {
-    Tfedit& e = Open({{"joe", "", "demo", "", "", "", "old"}});
+    Open({{"joe", "", "demo", "", "", "", "old"}});
     const QString passphrase = "correct horse battery!";  // 22 characters
-    e.pass->setFocus();
-    e.pass->selectAll();
+    PassBox().setFocus();
+    PassBox().selectAll();
     QGuiApplication::clipboard()->setText(passphrase);
-    QTest::keyClick(e.pass, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(e.pass->text(), passphrase);
-    e.Setb->click();
+    QTest::keyClick(&PassBox(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(PassBox().text(), passphrase);
+    SetButton().click();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
               "The text has 22 characters and cannot be stored. Please use at most 20 characters "
               "here.");
-    EXPECT_EQ(e.pass->text(), passphrase) << "the box keeps it";
-    EXPECT_EQ(form_->State.AccessPassword, "old");
-    EXPECT_EQ(form_->State.AcceptedPassword, "");
+    EXPECT_EQ(PassBox().text(), passphrase) << "the box keeps it";
+    EXPECT_EQ(State().AccessPassword, "old");
+    EXPECT_EQ(State().AcceptedPassword, "");
 
     // Twenty characters fit; the blanks around them are not part of the password.
-    e.pass->selectAll();
-    QTest::keyClicks(e.pass, "  correct horse batter  ");
-    e.Setb->click();
+    PassBox().selectAll();
+    QTest::keyClicks(&PassBox(), "  correct horse batter  ");
+    SetButton().click();
     EXPECT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(form_->State.AccessPassword, "correct horse batter");
+    EXPECT_EQ(State().AccessPassword, "correct horse batter");
     EXPECT_EQ(CloseAndReadBack("correct horse batter")[0].account.pw, "correct horse batter");
 
     boxes_.clear();
@@ -139,7 +139,7 @@ class ModalDriver {
             dlg->OKBtn->click();
         } else if (auto* editor = qobject_cast<Tfedit*>(modal); editor && editor->isVisible()) {
             ++opened;
-            editor->Timer1->stop();
+            Child<QTimer>(*editor, "Timer1")->stop();
             inEditor(*editor);
             editor->close();
         }
@@ -152,12 +152,12 @@ TEST_F(EditorPasswordTest, EditListAsksForThePasswordOncePerRun) {
     ASSERT_TRUE(Start());
     ModalDriver driver;
     driver.password = "wrong";
-    form_->editbutton->click();
+    Child<QPushButton>(*form_, "editbutton")->click();
     EXPECT_EQ(driver.asked, 1);
     EXPECT_EQ(driver.opened, 0) << "a wrong password opens nothing";
     driver.password = "lock";
-    form_->editbutton->click();
-    form_->editbutton->click();
+    Child<QPushButton>(*form_, "editbutton")->click();
+    Child<QPushButton>(*form_, "editbutton")->click();
     EXPECT_EQ(driver.asked, 2);
     EXPECT_EQ(driver.opened, 2);
 }
@@ -169,13 +169,13 @@ TEST_F(EditorPasswordTest, ANewPasswordIsNotAskedInThisRunButAtTheNextStart) {
         ModalDriver driver;
         driver.password = "lock";
         driver.inEditor = [](Tfedit& e) {
-            EXPECT_EQ(e.pass->text(), "lock");
-            e.pass->setText("fresh");
-            e.Setb->click();
+            EXPECT_EQ(Child<QLineEdit>(e, "pass")->text(), "lock");
+            Child<QLineEdit>(e, "pass")->setText("fresh");
+            Child<QPushButton>(e, "Setb")->click();
         };
-        form_->editbutton->click();
+        Child<QPushButton>(*form_, "editbutton")->click();
         driver.inEditor = [](Tfedit&) {};
-        form_->editbutton->click();
+        Child<QPushButton>(*form_, "editbutton")->click();
         EXPECT_EQ(driver.asked, 1);
         EXPECT_EQ(driver.opened, 2);
     }
@@ -184,9 +184,9 @@ TEST_F(EditorPasswordTest, ANewPasswordIsNotAskedInThisRunButAtTheNextStart) {
     int asked = 0;
     ASSERT_TRUE(StartWithPasswords({"lock", "fresh"}, &asked));
     EXPECT_EQ(asked, 2) << "the old password no longer opens the list";
-    EXPECT_EQ(form_->State.AccessPassword, "fresh");
+    EXPECT_EQ(State().AccessPassword, "fresh");
     ModalDriver driver;
-    form_->editbutton->click();
+    Child<QPushButton>(*form_, "editbutton")->click();
     EXPECT_EQ(driver.asked, 0) << "given at the start";
     EXPECT_EQ(driver.opened, 1);
 }

@@ -58,8 +58,8 @@ TEST_F(SealedListTest, OpensWithItsPasswordBeforeAnyAccountShowsAndAsksNoMore) {
     EXPECT_EQ(asked, 2);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, kWrongPassword);
-    EXPECT_EQ(form_->TzGrid1->RowCount(), 1);
-    EXPECT_EQ(form_->State.AccessPassword, "lock");
+    EXPECT_EQ(Child<TTzGrid>(*form_, "TzGrid1")->RowCount(), 1);
+    EXPECT_EQ(State().AccessPassword, "lock");
     EXPECT_TRUE(form_->autorizacion()) << "given at the start";
     EXPECT_EQ(Leaks(), std::vector<std::string>{});
 }
@@ -152,7 +152,7 @@ TEST_F(SealedListTest, AnOlderReadableListIsSealedAtTheFirstRightPassword) {
     EXPECT_TRUE(LooksSealed(AsBytes(ReadFileBytes(program_.file("data.old")))));
     EXPECT_EQ(Leaks(), std::vector<std::string>{});
     // Sealed once: the next right password says nothing more.
-    form_->State.AcceptedPassword.clear();
+    State().AcceptedPassword.clear();
     AnswerNextDialog<TPasswordDlg>([](TPasswordDlg& dlg) {
         dlg.Password->setText("lock");
         dlg.OKBtn->click();
@@ -164,20 +164,20 @@ TEST_F(SealedListTest, AnOlderReadableListIsSealedAtTheFirstRightPassword) {
 TEST_F(SealedListTest, RemovingThePasswordAsksThenGivesBackAReadableTable) {
     ASSERT_TRUE(StartWithPasswords({"lock"}));
     Tfedit& e = OpenEditor();
-    e.Timer1->stop();
+    Child<QTimer>(e, "Timer1")->stop();
     boxes_.AnswerWith([](const MessageBoxRequest& r) {
         return r.buttons == MsgButtons::YesNo ? MsgResult::No : MsgResult::Ok;
     });
-    e.pass->clear();
-    e.Setb->click();
+    PassBox().clear();
+    SetButton().click();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].text.find("anyone who gets a copy"), std::string::npos);
-    EXPECT_EQ(form_->State.AccessPassword, "lock") << "No keeps the password";
+    EXPECT_EQ(State().AccessPassword, "lock") << "No keeps the password";
     boxes_.AnswerWith([](const MessageBoxRequest& r) {
         return r.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
     });
-    e.Setb->click();
-    EXPECT_EQ(form_->State.AccessPassword, "");
+    SetButton().click();
+    EXPECT_EQ(State().AccessPassword, "");
     const auto stored = CloseAndReadBack();
     EXPECT_FALSE(Has("data.seal"));
     ASSERT_EQ(stored.size(), 1u);
@@ -198,9 +198,9 @@ TEST_F(SealedListTest, ConnectCopyAndPackWorkOnIt) {
     ClearCopiedText();
 
     Tfedit& e = OpenEditor();
-    e.Timer1->stop();
-    e.berase->click();
-    e.bpack->click();
+    Child<QTimer>(e, "Timer1")->stop();
+    Button("berase").click();
+    Button("bpack").click();
     // Packed away; the record that keeps the access password is all that is left.
     const auto stored = CloseAndReadBack("lock");
     ASSERT_EQ(stored.size(), 1u);
@@ -218,7 +218,7 @@ void CountSealedWrites(ReplaceStep step, const std::string& target) {
 TEST_F(SealedListTest, ImportIsSealedOnceAndExportWorks) {
     ASSERT_TRUE(StartWithPasswords({"lock"}));
     Tfedit& e = OpenEditor();
-    e.Timer1->stop();
+    Child<QTimer>(e, "Timer1")->stop();
     TempDir files;
     std::string csv = "name,url,username,password,note\n";
     for (int i = 0; i < 50; ++i)
@@ -231,7 +231,7 @@ TEST_F(SealedListTest, ImportIsSealedOnceAndExportWorks) {
     e.importlist();
     SetReplaceStepHook(nullptr);
     EXPECT_EQ(sealedWrites, 1);
-    EXPECT_EQ(form_->TzGrid1->RowCount(), 51);
+    EXPECT_EQ(Child<TTzGrid>(*form_, "TzGrid1")->RowCount(), 51);
     chosen = files.file("out.csv");
     int asked = 0;
     QTimer watch;

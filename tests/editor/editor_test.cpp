@@ -14,6 +14,8 @@ namespace {
 using EditorTest = EditorFixture;
 
 const Account kJoe{"joe", "pw1", "demo", "", "", "", ""};
+const char* const kToolbar[] = {"bfirst", "blast", "badd",  "bcancel",
+                                "berase", "bpack", "bedit", "bhelp"};
 
 TEST_F(EditorTest, ControlsAtTheirPlaces) {
     Tfedit& e = Open({kJoe});
@@ -24,84 +26,90 @@ TEST_F(EditorTest, ControlsAtTheirPlaces) {
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_LE((e.geometry().center() - screen.center()).manhattanLength(), 3);
     struct Case {
-        QWidget* control;
+        const char* control;
         QRect place;
         const char* hint;
         int help;
     };
     const Case cases[] = {
-        {e.bfirst, {8, 6, 23, 22}, "Go to first record (Ctrl+Home)", 0},
-        {e.blast, {32, 6, 23, 22}, "Go to last record (Ctrl+End)", 0},
-        {e.badd, {56, 6, 23, 22}, "Add record (Ins or Ctrl+N)", 0},
-        {e.bcancel, {80, 6, 23, 22}, "Undo (Ctrl+Z)", 0},
-        {e.berase, {104, 6, 23, 22}, "Delete/Undelete record (Del)", 0},
-        {e.bpack, {128, 6, 23, 22}, "Remove permanently erased records (Ctrl+Shift+Del)", 0},
-        {e.bedit, {152, 6, 23, 22}, "Edit script (Ctrl+E)", 0},
-        {e.bhelp, {208, 6, 23, 22}, "Open Help window (F1)", 0},
-        {e.pass, {330, 7, 104, 21}, "", 12},
-        {e.Setb, {442, 8, 40, 21}, "Replace previous password with current one", 12},
-        {e.TzEdit1, {42, 34, 439, 21}, "", 11},
-        {e.TzGrid1, {7, 58, 475, 220}, "", 10},
+        {"bfirst", {8, 6, 23, 22}, "Go to first record (Ctrl+Home)", 0},
+        {"blast", {32, 6, 23, 22}, "Go to last record (Ctrl+End)", 0},
+        {"badd", {56, 6, 23, 22}, "Add record (Ins or Ctrl+N)", 0},
+        {"bcancel", {80, 6, 23, 22}, "Undo (Ctrl+Z)", 0},
+        {"berase", {104, 6, 23, 22}, "Delete/Undelete record (Del)", 0},
+        {"bpack", {128, 6, 23, 22}, "Remove permanently erased records (Ctrl+Shift+Del)", 0},
+        {"bedit", {152, 6, 23, 22}, "Edit script (Ctrl+E)", 0},
+        {"bhelp", {208, 6, 23, 22}, "Open Help window (F1)", 0},
+        {"pass", {330, 7, 104, 21}, "", 12},
+        {"Setb", {442, 8, 40, 21}, "Replace previous password with current one", 12},
+        {"TzEdit1", {42, 34, 439, 21}, "", 11},
+        {"TzGrid1", {7, 58, 475, 220}, "", 10},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.hint);
-        EXPECT_EQ(c.control->geometry(), c.place);
-        EXPECT_EQ(c.control->toolTip(), c.hint);
-        EXPECT_EQ(HelpContextOf(c.control), c.help);
+        SCOPED_TRACE(c.control);
+        const QWidget* control = Child<QWidget>(e, c.control);
+        EXPECT_EQ(control->geometry(), c.place);
+        EXPECT_EQ(control->toolTip(), c.hint);
+        EXPECT_EQ(HelpContextOf(control), c.help);
     }
-    for (TToolbarButton97* b :
-         {e.bfirst, e.blast, e.badd, e.bcancel, e.berase, e.bpack, e.bedit, e.bhelp}) {
+    for (const char* name : kToolbar) {
+        const TToolbarButton97* b = Child<TToolbarButton97>(e, name);
         EXPECT_EQ(b->cursor().shape(), Qt::PointingHandCursor);
         EXPECT_FALSE(b->icon().isNull());
     }
     // The last two show a picture of their own while disabled.
-    for (TToolbarButton97* b : {e.bedit, e.bhelp}) {
-        const QImage normal = b->icon().pixmap(16, 16).toImage();
-        const QImage disabled = b->icon().pixmap(16, 16, QIcon::Disabled).toImage();
+    for (const char* name : {"bedit", "bhelp"}) {
+        const QIcon icon = Child<TToolbarButton97>(e, name)->icon();
+        const QImage normal = icon.pixmap(16, 16).toImage();
+        const QImage disabled = icon.pixmap(16, 16, QIcon::Disabled).toImage();
         EXPECT_NE(normal, disabled);
     }
-    EXPECT_EQ(e.Label1->text(), "Password:");
-    EXPECT_EQ(e.Label1->pos(), QPoint(278, 12));
-    EXPECT_EQ(e.TzEdit1Caption->text(), "Notes");
-    EXPECT_EQ(e.TzEdit1Caption->pos(), QPoint(10, 38));
-    EXPECT_EQ(e.Setb->text(), "&Set");
-    EXPECT_FALSE(e.TzEdit1->isReadOnly());
-    EXPECT_TRUE(e.TzGrid1->Editing());
+    const QLabel& label = *Child<QLabel>(e, "Label1");
+    const QLabel& caption = *Child<QLabel>(e, "TzEdit1Caption");
+    EXPECT_EQ(label.text(), "Password:");
+    EXPECT_EQ(label.pos(), QPoint(278, 12));
+    EXPECT_EQ(caption.text(), "Notes");
+    EXPECT_EQ(caption.pos(), QPoint(10, 38));
+    EXPECT_EQ(SetButton().text(), "&Set");
+    EXPECT_FALSE(Notes().isReadOnly());
+    EXPECT_TRUE(Grid().Editing());
     const std::vector<TColumn> columns = {{"User Name", "username", 136, false},
                                           {"Password", "password", 100, false},
                                           {"Service", "service", 100, true},
                                           {"Date", "date", 74, false},
                                           {"Days", "days", 0, false}};
-    ASSERT_EQ(e.TzGrid1->Columns().size(), columns.size());
+    ASSERT_EQ(Grid().Columns().size(), columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        EXPECT_EQ(e.TzGrid1->Columns()[i].title, columns[i].title);
-        EXPECT_EQ(e.TzGrid1->Columns()[i].field, columns[i].field);
+        const TColumn& shown = Grid().Columns()[i];
+        EXPECT_EQ(shown.title, columns[i].title);
+        EXPECT_EQ(shown.field, columns[i].field);
         // Days takes what the others leave of the grid.
         if (columns[i].width > 0) {
-            EXPECT_EQ(e.TzGrid1->Columns()[i].width, columns[i].width);
+            EXPECT_EQ(shown.width, columns[i].width);
         }
-        EXPECT_EQ(e.TzGrid1->Columns()[i].readOnly, columns[i].readOnly);
+        EXPECT_EQ(shown.readOnly, columns[i].readOnly);
     }
-    EXPECT_EQ(e.Timer1->interval(), 400);
-    EXPECT_FALSE(e.Timer1->isActive()) << "the table has an account";
+    const QTimer& timer = *Child<QTimer>(e, "Timer1");
+    EXPECT_EQ(timer.interval(), 400);
+    EXPECT_FALSE(timer.isActive()) << "the table has an account";
 }
 
 TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
     Tfedit& e = Open({kJoe});
     QStringList expected;
-    for (const std::string& file : form_->State.ServiceList)
+    for (const std::string& file : State().ServiceList)
         expected << QString::fromStdString(file.substr(0, file.size() - 4));
     expected << "-"
              << "NOT LISTED";
     QStringList shown;
-    for (QAction* item : e.PopupMenu1->actions())
+    for (QAction* item : Child<QMenu>(e, "PopupMenu1")->actions())
         shown << (item->isSeparator() ? "-" : item->text());
     EXPECT_EQ(shown, expected);
 
     // The menu comes up under the Add button, and on a right-click in the grid, where the
     // account commands follow it.
     AnswerNextMenu({});
-    e.badd->click();
+    Button("badd").click();
     ASSERT_TRUE(menuAt_);
     EXPECT_EQ(*menuAt_, e.mapToGlobal(QPoint(56, 28)));
     EXPECT_EQ(menuItems_, expected);
@@ -112,17 +120,17 @@ TEST_F(EditorTest, ServiceMenuListsTheScriptsThenNotListed) {
              << "Generate Password" << QString::fromUtf8("Import\u2026")
              << QString::fromUtf8("Export\u2026");
     EXPECT_EQ(menuItems_, expected);
-    EXPECT_EQ(e.GenerateItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+    EXPECT_EQ(Child<QAction>(e, "GenerateItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
 }
 
 TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
-    Tfedit& e = Open();
-    EXPECT_TRUE(e.Timer1->isActive());
-    EXPECT_EQ(e.Timer1->interval(), 400);
+    QTimer& timer = *Child<QTimer>(Open(), "Timer1");
+    EXPECT_TRUE(timer.isActive());
+    EXPECT_EQ(timer.interval(), 400);
     QCoreApplication::processEvents();
     EXPECT_TRUE(boxes_.empty());
     // The timer is driven rather than waited for: it comes due at once.
-    e.Timer1->setInterval(0);
+    timer.setInterval(0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes_.empty(); }, 5000));
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text,
@@ -130,7 +138,7 @@ TEST_F(EditorTest, EmptyTableInformationComes400msAfterOpening) {
               "will use.\r\nThe Help button (?) can display more information.");
     EXPECT_EQ(boxes_[0].icon, MsgIcon::Information);
     EXPECT_EQ(boxes_[0].buttons, MsgButtons::Ok);
-    EXPECT_FALSE(e.Timer1->isActive());
+    EXPECT_FALSE(timer.isActive());
     for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(boxes_.size(), 1u) << "once";
 }
@@ -165,8 +173,8 @@ TEST_F(EditorTest, NotListedOffersToMailTheMaker) {
 }
 
 TEST_F(EditorTest, HelpOpensTheFirstTopic) {
-    Tfedit& e = Open();
-    e.bhelp->click();
+    Open();
+    Button("bhelp").click();
     EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
     HelpFile::CloseWindow();
 }
@@ -201,10 +209,10 @@ TEST_F(EditorTest, HelpLeadsToTheAccountCommands) {
 
 TEST_F(EditorTest, ButtonsOtherThanHelpDoNothingOnAnEmptyTable) {
     Tfedit& e = Open();
-    e.Timer1->stop();
-    for (TToolbarButton97* b : {e.bfirst, e.blast, e.bcancel, e.berase, e.bpack, e.bedit}) {
-        b->click();
-        EXPECT_EQ(Table().RecCount(), 0) << b->toolTip().toStdString();
+    Child<QTimer>(e, "Timer1")->stop();
+    for (const char* name : {"bfirst", "blast", "bcancel", "berase", "bpack", "bedit"}) {
+        Child<TToolbarButton97>(e, name)->click();
+        EXPECT_EQ(Table().RecCount(), 0) << name;
     }
     EXPECT_TRUE(boxes_.empty());
     EXPECT_TRUE(started_.empty());
@@ -213,16 +221,16 @@ TEST_F(EditorTest, ButtonsOtherThanHelpDoNothingOnAnEmptyTable) {
 }
 
 TEST_F(EditorTest, EditScriptOpensTheScriptInTheTextEditor) {
-    Tfedit& e = Open({{"joe", "", "gone", "", "", "", ""}, {"amy", "", "demo", "", "", "", ""}});
+    Open({{"joe", "", "gone", "", "", "", ""}, {"amy", "", "demo", "", "", "", ""}});
     // The table's order may differ from the file's: find each account in the grid.
     for (const std::string service : {"gone", "demo"}) {
         SCOPED_TRACE(service);
         boxes_.clear();
         started_.clear();
-        e.bfirst->click();
-        if (Trim(Table().GetCField("service")) != service) e.blast->click();
+        Button("bfirst").click();
+        if (Trim(Table().GetCField("service")) != service) Button("blast").click();
         ASSERT_EQ(Trim(Table().GetCField("service")), service);
-        e.bedit->click();
+        Button("bedit").click();
         if (service == "gone") {
             ASSERT_EQ(boxes_.size(), 1u);
             EXPECT_EQ(boxes_[0].text, "\"gone.sub\" submission script does not exist!");
@@ -238,7 +246,7 @@ TEST_F(EditorTest, EditScriptOpensTheScriptInTheTextEditor) {
 
 // When no text editor can be started, the person is told, and how to name one.
 TEST_F(EditorTest, EditScriptWithoutATextEditorSaysSo) {
-    Tfedit& e = Open({kJoe});
+    Open({kJoe});
     SetStartProgramHandler(nullptr);
     const std::string path = std::getenv("PATH");
     TempDir nothing;
@@ -254,7 +262,7 @@ TEST_F(EditorTest, EditScriptWithoutATextEditorSaysSo) {
             unsetenv("VISUAL");
             setenv("PATH", nothing.path().c_str(), 1);
         }
-        e.bedit->click();
+        Button("bedit").click();
         setenv("PATH", path.c_str(), 1);
         ASSERT_EQ(boxes_.size(), 1u);
         EXPECT_EQ(boxes_[0].text,

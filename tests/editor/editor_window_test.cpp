@@ -40,15 +40,14 @@ TEST_F(EditorWindowTest, EscapeCancelsACellEditAndOtherwiseKeepsTheEditorOpen) {
     EXPECT_TRUE(e.isVisible());
     EXPECT_EQ(Trim(Table().GetCField("username")), "joe");
 
-    for (QWidget* control : {static_cast<QWidget*>(&Grid()), static_cast<QWidget*>(e.pass),
-                             static_cast<QWidget*>(e.TzEdit1), static_cast<QWidget*>(e.Setb)}) {
-        control->setFocus();
+    for (const char* control : {"TzGrid1", "pass", "TzEdit1", "Setb"}) {
+        Child<QWidget>(e, control)->setFocus();
         PressKey(e, Qt::Key_Escape);
-        EXPECT_TRUE(e.isVisible()) << control->metaObject()->className();
+        EXPECT_TRUE(e.isVisible()) << control;
     }
     // The close button still closes it, and what was typed is kept.
-    e.TzEdit1->setFocus();
-    QTest::keyClicks(e.TzEdit1, "kept");
+    Notes().setFocus();
+    QTest::keyClicks(&Notes(), "kept");
     e.close();
     EXPECT_FALSE(e.isVisible());
     const auto stored = CloseAndReadBack();
@@ -83,14 +82,14 @@ CellInk InkOf(const QImage& image, const QRect& cell) {
 
 TEST_F(EditorWindowTest, DeletedAccountsAreGreyedAndStruckThrough) {
     // Both are due for a visit: the deleted one must still not look live.
-    Tfedit& e = Open({{"annabelle", "", "demo", DaysAgo(50), "60", "", ""},
-                      {"bertrand", "", "demo", DaysAgo(50), "60", "", ""},
-                      {"christina", "", "demo", "", "", "", ""}});
+    Open({{"annabelle", "", "demo", DaysAgo(50), "60", "", ""},
+          {"bertrand", "", "demo", DaysAgo(50), "60", "", ""},
+          {"christina", "", "demo", "", "", "", ""}});
     SelectUser(Grid(), Table(), "bertrand");
-    e.berase->click();
+    Button("berase").click();
     ASSERT_TRUE(Table().Deleted());
     SelectUser(Grid(), Table(), "christina");
-    e.pass->setFocus();  // no focus highlight in the grid
+    PassBox().setFocus();  // no focus highlight in the grid
     ASSERT_EQ(Grid().RowCount(), 3);
 
     const QImage image = Grid().viewport()->grab().toImage();
@@ -109,8 +108,8 @@ TEST_F(EditorWindowTest, DeletedAccountsAreGreyedAndStruckThrough) {
 
     // Undeleted, it looks like the others again.
     SelectUser(Grid(), Table(), "bertrand");
-    e.berase->click();
-    e.pass->setFocus();
+    Button("berase").click();
+    PassBox().setFocus();
     const QImage again = Grid().viewport()->grab().toImage();
     EXPECT_LT(InkOf(again, Grid().CellRect(1, 0)).darkest, 80);
     EXPECT_TRUE(InkOf(again, Grid().CellRect(1, 0)).yellow);
@@ -131,7 +130,7 @@ TEST_F(EditorWindowTest, ColumnsFitTheGridWithoutScrollingSideways) {
         EXPECT_LT(days.right(), Grid().viewport()->width());
         EXPECT_LE(QFontMetrics(Grid().font()).horizontalAdvance("Days"), days.width() - 4);
         EXPECT_LE(QFontMetrics(Grid().font()).horizontalAdvance("999"), days.width() - 4);
-        editor_->Timer1->stop();
+        Child<QTimer>(*editor_, "Timer1")->stop();
         CloseAndReadBack();
     }
 }
@@ -154,7 +153,7 @@ TEST_F(EditorWindowTest, HelpFromTheModalEditorComesToTheFrontAndTakesInput) {
     AnswerNextDialog<Tfedit>([&](Tfedit& e) {
         answered = true;
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-        e.TzGrid1->setFocus();
+        Child<TTzGrid>(e, "TzGrid1")->setFocus();
         PressKey(e, Qt::Key_F1);
         EXPECT_EQ(HelpFile::ShownContext(), "10");
         EXPECT_TRUE(QTest::qWaitFor([] {
@@ -179,7 +178,7 @@ TEST_F(EditorWindowTest, HelpFromTheModalEditorComesToTheFrontAndTakesInput) {
         place = help->geometry();
         e.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&e));
-        e.bhelp->click();
+        Child<TToolbarButton97>(e, "bhelp")->click();
         EXPECT_EQ(help->geometry(), place);
         EXPECT_EQ(HelpFile::ShownContext(), "IDH_0");
         EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == help; }));

@@ -49,7 +49,7 @@ TEST_F(UpdateTest, FetchesOnlyWhenTheLastCheckIsThirtyDaysAwayOrNoDate) {
         Connect();
         EXPECT_EQ(server_.Requests(), c.fetch ? kVersionOnly : Paths{});
         EXPECT_EQ(LastAct(), c.fetch ? DateLib::Format(Today()) : c.last);
-        EXPECT_FALSE(form_->bajando->isVisible());
+        EXPECT_FALSE(Child<QLabel>(*form_, "bajando")->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     }
 }
@@ -58,7 +58,7 @@ TEST_F(UpdateTest, FirstConnectionStoresTheDateWithoutFetching) {
     server_.Publish("vers.txt", "002\r\n");
     ASSERT_EQ(LastAct(), std::nullopt);
     StartAndConnect();
-    EXPECT_EQ(form_->State.VersionCode, "001");
+    EXPECT_EQ(State().VersionCode, "001");
     EXPECT_EQ(LastAct(), DateLib::Format(Today()));
     EXPECT_EQ(server_.Requests(), Paths{});
 }
@@ -158,12 +158,12 @@ TEST_F(UpdateTest, SignedButUnusableArchivesLeaveEverythingAsItWas) {
         EXPECT_TRUE(ProgramFile("data.idx") == archive);
         EXPECT_TRUE(ProgramFile("data.dbf") == table);
         // The index lives in memory: no entry of that name lands beside the page.
-        EXPECT_FALSE(fs::exists(form_->State.IndexPath));
+        EXPECT_FALSE(fs::exists(State().IndexPath));
         EXPECT_EQ(LastAct(), stale);
         EXPECT_FALSE(fs::exists(program_.path() / "data.old"));
         EXPECT_FALSE(fs::exists(rooted));
         EXPECT_EQ(StrayFiles(), Paths{});
-        EXPECT_EQ(form_->State.VersionCode, "001");
+        EXPECT_EQ(State().VersionCode, "001");
         Stop();
     }
 }
@@ -187,12 +187,12 @@ TEST_F(UpdateTest, ANewArchiveIsPutInPlaceAndUsedFromTheNextConnection) {
     EXPECT_EQ(LastAct(), DateLib::Format(Today()));
     EXPECT_EQ(StrayFiles(), Paths{});
     // This connection went on with the set in hand.
-    EXPECT_EQ(form_->State.VersionCode, "001");
+    EXPECT_EQ(State().VersionCode, "001");
     EXPECT_EQ(ReadFileBytes(TempFolder() + "signup.html").find("new set"), std::string::npos);
 
     server_.ClearRequests();
     Connect();
-    EXPECT_EQ(form_->State.VersionCode, "002");
+    EXPECT_EQ(State().VersionCode, "002");
     const std::string page = ReadFileBytes(TempFolder() + "signup.html");
     EXPECT_NE(page.find("<p>new set</p>"), std::string::npos);
     EXPECT_NE(page.find("value=\"secret\""), std::string::npos);
@@ -263,7 +263,7 @@ TEST_F(UpdateTest, OnlyAnArchiveSignedByTheTrustedKeyIsPutInPlace) {
         // The next connection works, without asking the server again.
         server_.ClearRequests();
         Connect();
-        EXPECT_EQ(form_->State.VersionCode, c.installed ? "002" : "001");
+        EXPECT_EQ(State().VersionCode, c.installed ? "002" : "001");
         EXPECT_EQ(server_.Requests(), Paths{});
         Stop();
     }
@@ -304,7 +304,7 @@ TEST_F(UpdateTest, OnlyTheAnnouncedVersionIsPutInPlaceAndOnlyWhenNewer) {
         server_.ClearRequests();
         ASSERT_TRUE(Start());
         Connect();
-        ASSERT_EQ(form_->State.VersionCode, c.installed);
+        ASSERT_EQ(State().VersionCode, c.installed);
         EXPECT_EQ(server_.Requests(), kAll);
         EXPECT_TRUE(ProgramFile("data.idx") == (c.taken ? offered : installed));
         EXPECT_TRUE(ProgramFile("data.old") == (c.taken ? ProgramFile("data.dbf") : backup));
@@ -357,7 +357,7 @@ TEST_F(UpdateTest, TheServerToolPublishesASignedScriptSet) {
     ASSERT_TRUE(ProgramFile("data.old") == ProgramFile("data.dbf"));
     server_.ClearRequests();
     Connect();
-    EXPECT_EQ(form_->State.VersionCode, "002");
+    EXPECT_EQ(State().VersionCode, "002");
     EXPECT_EQ(server_.Requests(), Paths{});
     Stop();
 
@@ -389,7 +389,7 @@ TEST_F(UpdateTest, AnArchivePlacedByOtherMeansCannotOverwriteTheProgramsOwnFiles
     SetLastAct(DaysAgo(1));
     ASSERT_TRUE(Start());
     Connect();
-    EXPECT_FALSE(fs::exists(form_->State.IndexPath));
+    EXPECT_FALSE(fs::exists(State().IndexPath));
     EXPECT_EQ(ReadFileBytes(TempFolder() + "kfconnect.css"), "planted");
     EXPECT_FALSE(fs::exists(TempFolder() + "Signup.html"));
     EXPECT_NE(ReadFileBytes(TempFolder() + "signup.html").find("value=\"secret\""),
@@ -412,7 +412,7 @@ class StalledUpdateTest : public UpdateFixture {
     void ExpectIdleAfterTheCheck() {
         EXPECT_TRUE(boxes_.empty());
         EXPECT_TRUE(form_->isVisible());
-        EXPECT_FALSE(form_->bajando->isVisible());
+        EXPECT_FALSE(Child<QLabel>(*form_, "bajando")->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         EXPECT_EQ(LastAct(), stale_);
     }
@@ -430,12 +430,13 @@ TEST_F(StalledUpdateTest, TheWholeCheckEndsAtItsDeadline) {
         TUpdateSettings update = UpdateSettingsFromEnvironment();
         update.Deadline = milliseconds(1500);
         ASSERT_TRUE(Start(update));
-        ASSERT_GT(form_->baja.TimeOut(), 2);
+        ASSERT_GT(TForm1Peer::Http(*form_).TimeOut(), 2);
 
         bool panelShown = false;
         Qt::CursorShape cursor = Qt::ArrowCursor;
+        const QLabel* panel = Child<QLabel>(*form_, "bajando");
         QTimer::singleShot(300, form_.get(), [&] {
-            panelShown = form_->bajando->isVisible();
+            panelShown = panel->isVisible();
             if (QApplication::overrideCursor()) cursor = QApplication::overrideCursor()->shape();
         });
         const auto took = TimedConnect();
@@ -462,15 +463,17 @@ TEST_F(StalledUpdateTest, EscapeEndsTheWaitAtOnceAndTheConnectionGoesOn) {
     // Other input waits for the check to end: a click on Connect would start a second
     // connection under the running one. Escape ends the check.
     bool pressed = false;
-    QObject::connect(form_->save, &QPushButton::pressed, [&] { pressed = true; });
+    QPushButton* save = Child<QPushButton>(*form_, "save");
+    TTzGrid* grid = Child<TTzGrid>(*form_, "TzGrid1");
+    QObject::connect(save, &QPushButton::pressed, [&] { pressed = true; });
     QTimer::singleShot(300, form_.get(), [&] {
         const QPointF inside(5, 5);
         for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
             QCoreApplication::postEvent(
-                form_->save, new QMouseEvent(type, inside, form_->save->mapToGlobal(inside),
-                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+                save, new QMouseEvent(type, inside, save->mapToGlobal(inside), Qt::LeftButton,
+                                      Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(
-            form_->TzGrid1, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            grid, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     });
     const auto took = TimedConnect();
     EXPECT_FALSE(pressed);
@@ -496,7 +499,7 @@ TEST_F(StalledUpdateTest, ClosingTheWindowEndsTheWaitAtOnceAndTheWindowCloses) {
     // No page is left behind for a browser that nobody waits for.
     EXPECT_TRUE(opened_.empty());
     EXPECT_FALSE(fs::exists(TempFolder() + "signup.html"));
-    EXPECT_FALSE(fs::exists(form_->State.IndexPath));
+    EXPECT_FALSE(fs::exists(State().IndexPath));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -520,7 +523,7 @@ TEST_F(UpdateTest, FailedFetchesAreSilent) {
         EXPECT_EQ(LastAct(), stale);
         EXPECT_TRUE(ProgramFile("data.idx") == archive);
         EXPECT_EQ(StrayFiles(), Paths{});
-        EXPECT_FALSE(form_->bajando->isVisible());
+        EXPECT_FALSE(Child<QLabel>(*form_, "bajando")->isVisible());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         Stop();
     }
@@ -543,12 +546,12 @@ TEST_F(UpdateTest, AStoreThatCannotBeWrittenChecksOnlyForATemplateWithoutCode) {
     // A template without a marker has no code: checked at every connection.
     WriteFileBytes(program_.path() / "data.idx", ScriptSet("<html>\r\nno marker\r\n</html>\r\n"));
     StartAndConnect();
-    EXPECT_EQ(form_->State.VersionCode, "");
+    EXPECT_EQ(State().VersionCode, "");
     EXPECT_EQ(server_.Requests(), kAll);
     EXPECT_TRUE(ProgramFile("data.idx") == fresh);
     server_.ClearRequests();
     Connect();
-    EXPECT_EQ(form_->State.VersionCode, "002");
+    EXPECT_EQ(State().VersionCode, "002");
     EXPECT_EQ(server_.Requests(), Paths{});
     EXPECT_EQ(LastAct(), std::nullopt);
 }

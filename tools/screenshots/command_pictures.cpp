@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
 #include <fstream>
@@ -36,12 +37,30 @@ bool Save(const QImage& picture, const fs::path& file) {
 
 }  // namespace
 
+bool WithEditor(kf::TForm1& form, const std::function<bool(kf::Tfedit&)>& pictures) {
+    bool opened = false;
+    bool ok = false;
+    // Edit List shows the editor modally: it is drawn from within.
+    QTimer::singleShot(0, &form, [&] {
+        auto* editor = qobject_cast<kf::Tfedit*>(QApplication::activeModalWidget());
+        if (!editor) return;
+        opened = true;
+        ok = pictures(*editor);
+        editor->close();
+    });
+    form.findChild<QPushButton*>("editbutton")->click();
+    if (!opened) std::printf("the editor did not open\n");
+    return ok;
+}
+
 bool SaveGridMenu(kf::TForm1& form, const fs::path& file) {
-    form.TzGrid1->SelectRow(1);
-    const QPoint at = form.TzGrid1->CellRect(1, 0).center();
-    form.GridMenu->popup(form.TzGrid1->viewport()->mapToGlobal(at));
-    const QImage picture = kf::WindowsPicture({&form, form.GridMenu});
-    form.GridMenu->hide();
+    auto& grid = *form.findChild<kf::TTzGrid*>("TzGrid1");
+    auto* menu = form.findChild<QMenu*>("GridMenu");
+    grid.SelectRow(1);
+    const QPoint at = grid.CellRect(1, 0).center();
+    menu->popup(grid.viewport()->mapToGlobal(at));
+    const QImage picture = kf::WindowsPicture({&form, menu});
+    menu->hide();
     return Save(picture, file);
 }
 
@@ -49,25 +68,26 @@ bool SaveImportSummary(kf::TForm1& form, const fs::path& work, const fs::path& f
     const fs::path list = work / "passwords.csv";
     std::ofstream(list, std::ios::binary) << kBrowserList;
     kf::SetFileChooserHandler([list](const kf::FileChooserRequest&) { return list.string(); });
-    kf::Tfedit editor(form, form.State, form.dmod.misdatos);
-    editor.show();
-    bool ok = false;
-    // The summary is a modal box: it is drawn, over the editor, once it is up.
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) return;
-        poll.stop();
-        // Under the last account, so that the imported ones show.
-        kf::TTzGrid& grid = *editor.TzGrid1;
-        const QRect last = grid.CellRect(grid.RowCount() - 1, 0);
-        const QPoint below = grid.viewport()->mapToGlobal(last.bottomLeft());
-        box->move(editor.geometry().center().x() - box->width() / 2, below.y() + 8);
-        ok = Save(kf::WindowsPicture({&editor, box}), file);
-        box->accept();
+    const bool ok = WithEditor(form, [&file](kf::Tfedit& editor) {
+        bool saved = false;
+        // The summary is a modal box: it is drawn, over the editor, once it is up.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            poll.stop();
+            // Under the last account, so that the imported ones show.
+            auto& grid = *editor.findChild<kf::TTzGrid*>("TzGrid1");
+            const QRect last = grid.CellRect(grid.RowCount() - 1, 0);
+            const QPoint below = grid.viewport()->mapToGlobal(last.bottomLeft());
+            box->move(editor.geometry().center().x() - box->width() / 2, below.y() + 8);
+            saved = Save(kf::WindowsPicture({&editor, box}), file);
+            box->accept();
+        });
+        poll.start(20);
+        editor.importlist();
+        return saved;
     });
-    poll.start(20);
-    editor.importlist();
     kf::SetFileChooserHandler(nullptr);
     return ok;
 }

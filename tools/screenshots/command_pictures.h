@@ -1,10 +1,16 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 namespace kf {
 class TForm1;
-}
+class Tfedit;
+}  // namespace kf
+
+// Opens the account editor as Edit List does, runs `pictures` while it is up and closes it;
+// gives what `pictures` gives.
+bool WithEditor(kf::TForm1& form, const std::function<bool(kf::Tfedit&)>& pictures);
 
 // The main window with its grid's right-click menu open over the second account.
 bool SaveGridMenu(kf::TForm1& form, const std::filesystem::path& file);

@@ -92,51 +92,54 @@ bool Save(QWidget& window, const fs::path& file) {
 // The editor with a deleted account, then with the service menu open under its Add button.
 // Off screen the menu, a window of its own, is drawn over the editor's picture.
 bool SaveEditor(kf::TForm1& form, const fs::path& folder) {
-    kf::Tfedit editor(form, form.State, form.dmod.misdatos);
-    editor.show();
-    editor.TzGrid1->SelectRow(1);
-    bool ok = Save(editor, folder / "account-editor.png");
-    editor.TzGrid1->SelectRow(2);
-    const QPoint at(editor.badd->x(), editor.badd->y() + editor.badd->height());
-    editor.PopupMenu1->popup(editor.mapToGlobal(at));
-    QImage picture = kf::WindowPicture(editor);
-    if (QGuiApplication::platformName() != "xcb") {
-        QPainter painter(&picture);
-        painter.drawPixmap(at, editor.PopupMenu1->grab());
-    }
-    editor.PopupMenu1->hide();
-    return Save(picture, folder / "service-menu.png") && ok;
+    return WithEditor(form, [&folder](kf::Tfedit& editor) {
+        auto& grid = *editor.findChild<kf::TTzGrid*>("TzGrid1");
+        const QWidget& add = *editor.findChild<kf::TToolbarButton97*>("badd");
+        auto& services = *editor.findChild<QMenu*>("PopupMenu1");
+        grid.SelectRow(1);
+        bool ok = Save(editor, folder / "account-editor.png");
+        grid.SelectRow(2);
+        const QPoint at(add.x(), add.y() + add.height());
+        services.popup(editor.mapToGlobal(at));
+        QImage picture = kf::WindowPicture(editor);
+        if (QGuiApplication::platformName() != "xcb") {
+            QPainter painter(&picture);
+            painter.drawPixmap(at, services.grab());
+        }
+        services.hide();
+        return Save(picture, folder / "service-menu.png") && ok;
+    });
 }
 
 // The editor with the tooltip that shows a generated password whole, which its column cuts.
 // The tooltip goes once the editor is raised for its picture: it is drawn over it.
 bool SaveCellTooltip(kf::TForm1& form, const fs::path& file) {
-    kf::Tfedit editor(form, form.State, form.dmod.misdatos);
-    editor.show();
-    kf::TTzGrid& grid = *editor.TzGrid1;
-    grid.SelectRow(2);
-    const QPoint at = grid.CellRect(2, 1).center();
-    QHelpEvent hover(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
-    QApplication::sendEvent(grid.viewport(), &hover);
-    QWidget* tip = nullptr;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
-    if (!tip) {
-        std::printf("no tooltip for %s\n", file.c_str());
-        return false;
-    }
-    const QPixmap tipPicture = tip->grab();
-    const QRect tipPlace = tip->geometry();
-    const QImage editorPicture = kf::WindowPicture(editor);
-    const QRect editorPlace = editor.frameGeometry();
-    const QRect area = editorPlace | tipPlace;
-    QImage picture(area.size(), QImage::Format_ARGB32);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.drawImage(editorPlace.topLeft() - area.topLeft(), editorPicture);
-    painter.drawPixmap(tipPlace.topLeft() - area.topLeft(), tipPicture);
-    painter.end();
-    return Save(picture, file);
+    return WithEditor(form, [&file](kf::Tfedit& editor) {
+        auto& grid = *editor.findChild<kf::TTzGrid*>("TzGrid1");
+        grid.SelectRow(2);
+        const QPoint at = grid.CellRect(2, 1).center();
+        QHelpEvent hover(QEvent::ToolTip, at, grid.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid.viewport(), &hover);
+        QWidget* tip = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->inherits("QTipLabel") && window->isVisible()) tip = window;
+        if (!tip) {
+            std::printf("no tooltip for %s\n", file.c_str());
+            return false;
+        }
+        const QPixmap tipPicture = tip->grab();
+        const QRect tipPlace = tip->geometry();
+        const QImage editorPicture = kf::WindowPicture(editor);
+        const QRect editorPlace = editor.frameGeometry();
+        const QRect area = editorPlace | tipPlace;
+        QImage picture(area.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        painter.drawImage(editorPlace.topLeft() - area.topLeft(), editorPicture);
+        painter.drawPixmap(tipPlace.topLeft() - area.topLeft(), tipPicture);
+        painter.end();
+        return Save(picture, file);
+    });
 }
 
 // The first start: no accounts yet, so the welcome panel stands in for the list.
@@ -189,8 +192,9 @@ int main(int argc, char** argv) {
         if (form.FormCreate()) {
             form.show();
             // The account due for a visit, selected: both show.
-            form.TzGrid1->SelectRow(2);
-            form.TzGrid1->setFocus();
+            auto& grid = *form.findChild<kf::TTzGrid*>("TzGrid1");
+            grid.SelectRow(2);
+            grid.setFocus();
             ok = Save(form, pictures / "main-window.png");
             kf::TPasswordDlg dialog(&form);
             dialog.show();

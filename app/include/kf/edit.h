@@ -31,7 +31,7 @@ class Tfedit : public QDialog {
     Q_OBJECT
   public:
     // Owned by the main window, whose program-wide state it reads and changes; it edits the
-    // data module's account table.
+    // data module's account table. The password box shows the access password.
     Tfedit(QWidget& owner, TProgramState& state, TTzDbf& table);
 
     void FormCreate();
@@ -50,6 +50,28 @@ class Tfedit : public QDialog {
     // Adds the accounts of a browser's password list; exports the accounts as one.
     void importlist();
     void exportlist();
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+  private:
+    void CreateToolbar();
+    void CreateControls();
+    void CreateKeys();
+    TToolbarButton97* MakeButton(const char* name, int left, const char* hint,
+                                 const QList<QKeySequence>& keys, const char* glyph,
+                                 bool disabledPicture = false);
+    void AddKeys(QWidget* scope, const QList<QKeySequence>& keys,
+                 const std::function<void()>& command);
+    // A blank account at the end of the table, and the service menu for it: at this screen
+    // point, or below the account's current cell.
+    void AddAccount(std::optional<QPoint> menuAt);
+    void EditScript();
+    void CreateGridMenu();
+    // The accounts of the table that are not deleted, in the table's text.
+    std::vector<TListedAccount> ListedAccounts();
 
     TToolbarButton97* bfirst;
     TToolbarButton97* blast;
@@ -72,27 +94,6 @@ class Tfedit : public QDialog {
     QAction* GenerateItem;
     QAction* ImportItem;
     QAction* ExportItem;
-
-  protected:
-    void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
-
-  private:
-    void CreateToolbar();
-    void CreateControls();
-    void CreateKeys();
-    TToolbarButton97* MakeButton(int left, const char* hint, const QList<QKeySequence>& keys,
-                                 const char* glyph, bool disabledPicture = false);
-    void AddKeys(QWidget* scope, const QList<QKeySequence>& keys,
-                 const std::function<void()>& command);
-    // A blank account at the end of the table, and the service menu for it: at this screen
-    // point, or below the account's current cell.
-    void AddAccount(std::optional<QPoint> menuAt);
-    void EditScript();
-    void CreateGridMenu();
-    // The accounts of the table that are not deleted, in the table's text.
-    std::vector<TListedAccount> ListedAccounts();
 
     TProgramState& state_;
     TTzDbf& table_;

@@ -68,33 +68,15 @@ class TForm1 : public QDialog {
     void copyuser();
     void copypassword();
 
-    Tdmod& dmod;
-
-    TTzGrid* TzGrid1;
-    TTzEdit* TzEdit1;
-    QPushButton* editbutton;
-    QPushButton* save;
-    QLabel* bajando;
-    QFrame* mensaje;
-    QLabel* Image1;
-    TUrlLabel* UrlLabel1;
-    QTimer* Timer1;
-    // The copy commands, with their keys; the grid's menu offers them.
-    QAction* CopyUserItem;
-    QAction* CopyPasswordItem;
-    // The grid's right-click menu: Connect, Edit List, the copy commands and Help.
-    QMenu* GridMenu;
-    TCompress Compress1;
-    TagHTTP baja;
-
-    TProgramState State;
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void done(int result) override;
 
   private:
+    // The tests' way to the program-wide state; they find the controls by their names.
+    friend class TForm1Peer;
+
     // Takes the list's lock and opens the list, asking the access password of a sealed one;
     // false when the program must end (its message has been shown).
     bool OpenList();
@@ -114,6 +96,26 @@ class TForm1 : public QDialog {
     // false leaves the connection page to Connect. `page` is that page, merged.
     bool HandToBrowser(const std::string& script, const std::string& scriptText,
                        const std::string& user, const std::string& pass, const TextLines& page);
+
+    Tdmod& dmod;
+    TProgramState State;
+
+    TTzGrid* TzGrid1;
+    TTzEdit* TzEdit1;
+    QPushButton* editbutton;
+    QPushButton* save;
+    QLabel* bajando;
+    QFrame* mensaje;
+    QLabel* Image1;
+    TUrlLabel* UrlLabel1;
+    QTimer* Timer1;
+    // The copy commands, with their keys; the grid's menu offers them.
+    QAction* CopyUserItem;
+    QAction* CopyPasswordItem;
+    // The grid's right-click menu: Connect, Edit List, the copy commands and Help.
+    QMenu* GridMenu;
+    TCompress Compress1;
+    TagHTTP baja;
     const TUpdateSettings update_;
     TBrowserLogin* login_ = nullptr;
     bool closed_ = false;
