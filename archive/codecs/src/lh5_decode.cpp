@@ -43,6 +43,10 @@ struct Lh5Decoder {
     std::uint8_t ptLen[kLengthCodes];
     std::uint16_t cTable[1 << kLiteralTableBits];
     std::uint16_t ptTable[1 << kSmallTableBits];
+    // The code length of each table entry that is a symbol, so that a lookup needs no second,
+    // dependent load before the bits are skipped.
+    std::uint8_t cTableLen[1 << kLiteralTableBits];
+    std::uint8_t ptTableLen[1 << kSmallTableBits];
     std::uint16_t cLeft[2 * kLiteralLengths - 1];
     std::uint16_t cRight[2 * kLiteralLengths - 1];
     std::uint16_t ptLeft[2 * kLengthCodes - 1];
@@ -61,6 +65,13 @@ struct Lh5Decoder {
     [[gnu::always_inline]] inline int DecodePt(BitReader& in) const;
 };
 
+template <std::size_t kEntries>
+void FillTableLengths(const std::uint16_t (&table)[kEntries], std::uint8_t (&lengths)[kEntries],
+                      int symbols, const std::uint8_t* codeLengths) {
+    for (std::size_t i = 0; i < kEntries; ++i)
+        lengths[i] = table[i] < symbols ? codeLengths[table[i]] : 0;
+}
+
 // A code of length 0 to 6 is 3 bits; 7 and longer are 111 followed by one 1 bit per extra
 // length and a closing 0. After the `special`th length a 2-bit count of zero lengths follows.
 void Lh5Decoder::ReadPtLengths(BitReader& in, int symbols, int countBits, int special) {
@@ -71,6 +82,7 @@ void Lh5Decoder::ReadPtLengths(BitReader& in, int symbols, int countBits, int sp
         if (c >= symbols) throw ELZHBadDecodeTable();
         std::fill(ptLen, ptLen + symbols, std::uint8_t{0});
         std::fill(std::begin(ptTable), std::end(ptTable), static_cast<std::uint16_t>(c));
+        std::fill(std::begin(ptTableLen), std::end(ptTableLen), std::uint8_t{0});
         return;
     }
     if (n > symbols) throw ELZHBadDecodeTable();
@@ -92,6 +104,7 @@ void Lh5Decoder::ReadPtLengths(BitReader& in, int symbols, int countBits, int sp
     }
     std::fill(ptLen + i, ptLen + symbols, std::uint8_t{0});
     MakeTable(symbols, ptLen, kSmallTableBits, ptTable, ptLeft, ptRight);
+    FillTableLengths(ptTable, ptTableLen, symbols, ptLen);
 }
 
 // The literal/length code lengths, sent with the NT code: 0 is one zero length, 1 and 2 are
@@ -103,6 +116,7 @@ void Lh5Decoder::ReadCLengths(BitReader& in) {
         if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
         std::fill(std::begin(cLen), std::end(cLen), std::uint8_t{0});
         std::fill(std::begin(cTable), std::end(cTable), static_cast<std::uint16_t>(c));
+        std::fill(std::begin(cTableLen), std::end(cTableLen), std::uint8_t{0});
         return;
     }
     if (n > kLiteralLengths) throw ELZHBadDecodeTable();
@@ -123,34 +137,41 @@ void Lh5Decoder::ReadCLengths(BitReader& in) {
     }
     std::fill(cLen + i, cLen + kLiteralLengths, std::uint8_t{0});
     MakeTable(kLiteralLengths, cLen, kLiteralTableBits, cTable, cLeft, cRight);
+    FillTableLengths(cTable, cTableLen, kLiteralLengths, cLen);
 }
 
 int Lh5Decoder::DecodeC(BitReader& in) const {
     const std::uint32_t view = in.Peek16();
-    int c = cTable[view >> (16 - kLiteralTableBits)];
-    if (c >= kLiteralLengths) {
-        std::uint32_t mask = 1u << (15 - kLiteralTableBits);
-        do {
-            c = (view & mask) ? cRight[c] : cLeft[c];
-            mask >>= 1;
-        } while (c >= kLiteralLengths && mask != 0);
-        if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
+    const std::uint32_t entry = view >> (16 - kLiteralTableBits);
+    int c = cTable[entry];
+    if (c < kLiteralLengths) {
+        in.Skip(cTableLen[entry]);
+        return c;
     }
+    std::uint32_t mask = 1u << (15 - kLiteralTableBits);
+    do {
+        c = (view & mask) ? cRight[c] : cLeft[c];
+        mask >>= 1;
+    } while (c >= kLiteralLengths && mask != 0);
+    if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
     in.Skip(cLen[c]);
     return c;
 }
 
 int Lh5Decoder::DecodePt(BitReader& in) const {
     const std::uint32_t view = in.Peek16();
-    int c = ptTable[view >> (16 - kSmallTableBits)];
-    if (c >= ptSymbols) {
-        std::uint32_t mask = 1u << (15 - kSmallTableBits);
-        do {
-            c = (view & mask) ? ptRight[c] : ptLeft[c];
-            mask >>= 1;
-        } while (c >= ptSymbols && mask != 0);
-        if (c >= ptSymbols) throw ELZHBadDecodeTable();
+    const std::uint32_t entry = view >> (16 - kSmallTableBits);
+    int c = ptTable[entry];
+    if (c < ptSymbols) {
+        in.Skip(ptTableLen[entry]);
+        return c;
     }
+    std::uint32_t mask = 1u << (15 - kSmallTableBits);
+    do {
+        c = (view & mask) ? ptRight[c] : ptLeft[c];
+        mask >>= 1;
+    } while (c >= ptSymbols && mask != 0);
+    if (c >= ptSymbols) throw ELZHBadDecodeTable();
     in.Skip(ptLen[c]);
     return c;
 }
@@ -179,8 +200,7 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
             d->ReadBlockHeader(in);
         }
         --blockLeft;
-        // Room for a symbol, a distance class and its extra bits: 16 + 16 + 12.
-        in.Need(44);
+        in.Need(kMaxCodeBits);
         const int c = d->DecodeC(in);
         if (c < 256) {
             in.CheckEnd();
@@ -189,6 +209,8 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
         } else {
             int length = c - kFirstLength;
             if (length > left) length = static_cast<int>(left);
+            // Room for a distance class and its extra bits.
+            in.Need(kMaxCodeBits + kWindowBits - 1);
             const int j = d->DecodePt(in);
             const int dist = j <= 1 ? j : (1 << (j - 1)) + static_cast<int>(in.Take(j - 1));
             in.CheckEnd();
