@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "file_mode.h"
 #include "file_size_cap.h"
 #include "kf/plain_files.h"
 #include "temp_dir.h"
@@ -14,22 +15,6 @@ namespace kf::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// Sets the umask for one test.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-
-  private:
-    mode_t old_;
-};
 
 TEST(ReadRegularFileTest, ReadsRegularFilesWithinTheLimitOnly) {
     TempDir dir;
@@ -45,7 +30,7 @@ TEST(ReadRegularFileTest, ReadsRegularFilesWithinTheLimitOnly) {
 
 TEST(WritePrivateFileTest, TheFileIsTheOwnersAloneWhateverItWasBefore) {
     TempDir dir;
-    Umask anyMask(0);
+    ScopedUmask anyMask(0);
     WritePrivateFile(dir.file("new.csv"), "new");
     EXPECT_EQ(ModeOf(dir.file("new.csv")), 0600);
     EXPECT_EQ(ReadFileBytes(dir.file("new.csv")), "new");

@@ -10,21 +10,17 @@
 #include <optional>
 #include <vector>
 
+#include "file_mode.h"
 #include "temp_dir.h"
 
 namespace kf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ModeOf;
 using test::ReadFileBytes;
 using test::TempDir;
 using test::WriteFileBytes;
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 std::vector<std::string> Names(const fs::path& folder) {
     std::vector<std::string> names;

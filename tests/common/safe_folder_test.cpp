@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "file_mode.h"
 #include "kf/file_id.h"
 #include "other_user.h"
 #include "temp_dir.h"
@@ -16,27 +17,11 @@ namespace kf {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ModeOf;
 using test::ReadFileBytes;
+using test::ScopedUmask;
 using test::TempDir;
 using test::WriteFileBytes;
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
-
-// Sets the process's umask for the life of the object.
-class Umask {
-  public:
-    explicit Umask(mode_t mask) : old_(::umask(mask)) {}
-    ~Umask() { ::umask(old_); }
-    Umask(const Umask&) = delete;
-    Umask& operator=(const Umask&) = delete;
-
-  private:
-    mode_t old_;
-};
 
 TEST(SafeFolder, MakesTheMissingFoldersForTheUserAloneWhateverTheUmask) {
     for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0277}}) {
@@ -45,7 +30,7 @@ TEST(SafeFolder, MakesTheMissingFoldersForTheUserAloneWhateverTheUmask) {
         const std::string wanted = dir.file("a/b/c");
         std::optional<TSafeFolder> folder;
         {
-            Umask umask(mask);
+            ScopedUmask umask(mask);
             folder.emplace(TSafeFolder::Open(wanted + "/"));
         }
         EXPECT_EQ(folder->Path(), wanted + "/");

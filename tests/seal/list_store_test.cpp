@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "file_mode.h"
 #include "kf/record_scrambler.h"
 #include "kf/seal_errors.h"
 #include "seal_test_support.h"
@@ -44,11 +45,6 @@ void PutTable(TListStore& store, const std::string& bytes) {
     ASSERT_EQ(::ftruncate(store.Descriptor(), 0), 0);
     ASSERT_EQ(::pwrite(store.Descriptor(), bytes.data(), bytes.size(), 0),
               static_cast<ssize_t>(bytes.size()));
-}
-
-mode_t ModeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
 class ListStoreTest : public ::testing::Test {

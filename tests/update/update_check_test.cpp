@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "file_mode.h"
 #include "kf/tz_grid.h"
 #include "update_fixture.h"
 
@@ -24,12 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 const Paths kVersionOnly = {"/vers.txt"};
 const Paths kAll = {"/vers.txt", "/data.idx", "/data.idx.minisig"};
-
-mode_t ModeOf(const fs::path& path) {
-    struct stat st {};
-    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-    return st.st_mode & 07777;
-}
 
 TEST_F(UpdateTest, FetchesOnlyWhenTheLastCheckIsThirtyDaysAwayOrNoDate) {
     server_.Publish("vers.txt", "001\r\n");
