@@ -149,21 +149,30 @@ def free_port():
 class Chromium:
     name = "chromium"
 
-    def __init__(self, work, extension, host, env, with_extension=True):
+    def __init__(self, work, extension, host, env, with_extension=True, package=None):
+        """With a package (the built keyfarer.crx), Chromium installs the extension from it as
+        setup has it do, at its start; otherwise it loads the extension's folder."""
         self.profile = os.path.join(work, "chromium-profile")
         hosts = os.path.join(self.profile, "NativeMessagingHosts")
         os.makedirs(hosts, exist_ok=True)
+        manifest_path = os.path.join(extension, "manifest.json")
         with open(os.path.join(hosts, HOST_NAME + ".json"), "w") as manifest:
             json.dump({"name": HOST_NAME, "description": "Keyfarer login", "path": host,
                        "type": "stdio",
-                       "allowed_origins": ["chrome-extension://%s/" %
-                                           extension_id(os.path.join(extension, "manifest.json"))]},
+                       "allowed_origins": ["chrome-extension://%s/" % extension_id(manifest_path)]},
                       manifest)
+        if with_extension and package:
+            external = os.path.join(self.profile, "External Extensions")
+            os.makedirs(external)
+            with open(manifest_path) as manifest:
+                version = json.load(manifest)["version"]
+            with open(os.path.join(external, extension_id(manifest_path) + ".json"), "w") as entry:
+                json.dump({"external_crx": package, "external_version": version}, entry)
         args = [CHROMIUM, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
                 "--no-default-browser-check", "--disable-background-networking",
                 "--disable-component-update", "--disable-sync", "--password-store=basic",
                 "--user-data-dir=" + self.profile, "--remote-debugging-port=0"]
-        if with_extension:
+        if with_extension and not package:
             args += ["--load-extension=" + extension, "--disable-extensions-except=" + extension]
         self.log = open(os.path.join(work, "chromium.log"), "w")
         self.process = subprocess.Popen(args + ["about:blank"], env=env,
@@ -245,7 +254,8 @@ class Chromium:
 class Firefox:
     name = "firefox"
 
-    def __init__(self, work, extension, host, env, with_extension=True):
+    def __init__(self, work, extension, host, env, with_extension=True, package=None):
+        # Firefox takes no package of ours: it loads the folder as a temporary add-on.
         home = env["HOME"]
         hosts = os.path.join(home, ".mozilla", "native-messaging-hosts")
         os.makedirs(hosts, exist_ok=True)
@@ -332,8 +342,10 @@ class Setting:
     """A folder of the test's own with the user's private folder and, for Firefox, a home;
     the demo service, the gate and a browser with the extension."""
 
-    def __init__(self, browser, host, driver, extension, service, accounts, with_extension=True):
+    def __init__(self, browser, host, driver, extension, service, accounts, with_extension=True,
+                 package=None):
         host, driver, extension, service = map(os.path.abspath, (host, driver, extension, service))
+        package = package and os.path.abspath(package)
         self.work = tempfile.mkdtemp(prefix="kflogin-")
         self.env = dict(os.environ)
         self.env["XDG_RUNTIME_DIR"] = os.path.join(self.work, "run")
@@ -348,7 +360,7 @@ class Setting:
             self.parts.append(self.gate)
             self.host_runs = HostRuns(self.work, host)
             self.browser = BROWSERS[browser](self.work, extension, self.host_runs.path, self.env,
-                                             with_extension)
+                                             with_extension, package)
             self.parts.append(self.browser)
         except BaseException:
             self.end()

@@ -3,6 +3,7 @@
 service's own login forms with what the gate hands out, and nothing else.
 
 browser_login_test.py --browser chromium|firefox --host H --driver D --extension E --service S
+                      [--package keyfarer.crx]
 """
 import argparse
 import json
@@ -40,7 +41,7 @@ class LoginTest(unittest.TestCase):
     def setUpClass(cls):
         cls.setting = browser_harness.Setting(
             OPTIONS.browser, OPTIONS.host, OPTIONS.driver, OPTIONS.extension, OPTIONS.service,
-            [(USER, PASSWORD)])
+            [(USER, PASSWORD)], package=OPTIONS.package)
         cls.service = cls.setting.service
         cls.gate = cls.setting.gate
         cls.browser = cls.setting.browser
@@ -206,6 +207,8 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--browser", "--host", "--driver", "--extension", "--service"):
         parser.add_argument(option, required=True)
+    # Chromium's package: installed as setup has Chromium install it, in place of the folder.
+    parser.add_argument("--package")
     OPTIONS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
