@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
@@ -75,6 +76,11 @@ class HelpWindow : public QDialog {
             if (shown) {
                 show();
                 KeepAbove(QGuiApplication::applicationState());
+                // The desktop may hand the focus to help, the top window left; the person
+                // returns to the window below.
+                if (below) {
+                    QTimer::singleShot(0, below, [below] { below->activateWindow(); });
+                }
             }
         }
         return false;

@@ -81,7 +81,7 @@ QWidget* HelpWindow() {
 
 // Help belongs to the window it is asked from, which the desktop keeps it above: the active
 // window, or the modal one, which lets it take input while it is open. When that one closes,
-// help stays, in its place, with the window below.
+// help stays, in its place, with the window below, which has the focus again.
 TEST_F(HelpTest, HelpBelongsToTheWindowItExplains) {
     QWidget window;
     InstallContextHelp(&window);
@@ -116,6 +116,11 @@ TEST_F(HelpTest, HelpBelongsToTheWindowItExplains) {
     EXPECT_EQ(help->parentWidget(), &window);
     EXPECT_EQ(help->windowHandle()->transientParent(), window.windowHandle());
     EXPECT_EQ(help->geometry(), place);
+    // A desktop may give the focus to help, the top window left: it goes back to the window
+    // below, where the person returns.
+    QApplication::setActiveWindow(help);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+    EXPECT_TRUE(help->isVisible());
 }
 
 TEST(HelpPlaceTest, BesideTheWindowAsTheScreenAllows) {
