@@ -36,22 +36,58 @@ constexpr int kCountBitsLength = 5;    // TBIT
 constexpr int kCountBitsDistance = 4;  // PBIT
 constexpr int kNoSpecial = -1;
 
+// One canonical code as the decoder looks it up (lh5_tables.h): its lengths, the table on
+// its first kTableBits bits and the tree past them.
+template <int kMaxSymbols, int kTableBits>
+struct CodeTables {
+    int symbols = kMaxSymbols;  // of this block's code: at most kMaxSymbols
+    std::uint8_t len[kMaxSymbols];
+    std::uint16_t table[1 << kTableBits];
+    // The code length of each table entry that is a symbol, so that a lookup needs no second,
+    // dependent load before the bits are skipped.
+    std::uint8_t tableLen[1 << kTableBits];
+    std::uint16_t left[2 * kMaxSymbols - 1];
+    std::uint16_t right[2 * kMaxSymbols - 1];
+
+    // A code of `symbols` whose lengths are in `len`.
+    void Make() {
+        MakeTable(symbols, len, kTableBits, table, left, right);
+        for (int i = 0; i < (1 << kTableBits); ++i)
+            tableLen[i] = table[i] < symbols ? len[table[i]] : 0;
+    }
+    // The code of the one symbol `c`, read with 0 bits.
+    void MakeSingle(int c) {
+        if (c >= symbols) throw ELZHBadDecodeTable();
+        std::fill(len, len + symbols, std::uint8_t{0});
+        std::fill(std::begin(table), std::end(table), static_cast<std::uint16_t>(c));
+        std::fill(std::begin(tableLen), std::end(tableLen), std::uint8_t{0});
+    }
+    // Needs 16 bits available.
+    [[gnu::always_inline]] int Decode(BitReader& in) const {
+        const std::uint32_t view = in.Peek16();
+        const std::uint32_t entry = view >> (16 - kTableBits);
+        int c = table[entry];
+        if (c < symbols) {
+            in.Skip(tableLen[entry]);
+            return c;
+        }
+        std::uint32_t mask = 1u << (15 - kTableBits);
+        do {
+            c = (view & mask) ? right[c] : left[c];
+            mask >>= 1;
+        } while (c >= symbols && mask != 0);
+        if (c >= symbols) throw ELZHBadDecodeTable();
+        in.Skip(len[c]);
+        return c;
+    }
+};
+
 struct Lh5Decoder {
     explicit Lh5Decoder(CodecIo& io) : out(io) {}
 
-    std::uint8_t cLen[kLiteralLengths];
-    std::uint8_t ptLen[kLengthCodes];
-    std::uint16_t cTable[1 << kLiteralTableBits];
-    std::uint16_t ptTable[1 << kSmallTableBits];
-    // The code length of each table entry that is a symbol, so that a lookup needs no second,
-    // dependent load before the bits are skipped.
-    std::uint8_t cTableLen[1 << kLiteralTableBits];
-    std::uint8_t ptTableLen[1 << kSmallTableBits];
-    std::uint16_t cLeft[2 * kLiteralLengths - 1];
-    std::uint16_t cRight[2 * kLiteralLengths - 1];
-    std::uint16_t ptLeft[2 * kLengthCodes - 1];
-    std::uint16_t ptRight[2 * kLengthCodes - 1];
-    int ptSymbols = 0;  // the code the pt tables hold now: NT or NP symbols
+    CodeTables<kLiteralLengths, kLiteralTableBits> c;
+    // The NT code of a block's header, then its NP code.
+    CodeTables<kLengthCodes, kSmallTableBits> pt;
     History<kWindow, kMaxMatch> out;
 
     // All of these are inlined into Lh5Decode: once the reader's address reached a call, the
@@ -60,29 +96,15 @@ struct Lh5Decoder {
     [[gnu::always_inline]] inline void ReadPtLengths(BitReader& in, int symbols, int countBits,
                                                      int special);
     [[gnu::always_inline]] inline void ReadCLengths(BitReader& in);
-    // Both need 16 bits available.
-    [[gnu::always_inline]] inline int DecodeC(BitReader& in) const;
-    [[gnu::always_inline]] inline int DecodePt(BitReader& in) const;
 };
-
-template <std::size_t kEntries>
-void FillTableLengths(const std::uint16_t (&table)[kEntries], std::uint8_t (&lengths)[kEntries],
-                      int symbols, const std::uint8_t* codeLengths) {
-    for (std::size_t i = 0; i < kEntries; ++i)
-        lengths[i] = table[i] < symbols ? codeLengths[table[i]] : 0;
-}
 
 // A code of length 0 to 6 is 3 bits; 7 and longer are 111 followed by one 1 bit per extra
 // length and a closing 0. After the `special`th length a 2-bit count of zero lengths follows.
 void Lh5Decoder::ReadPtLengths(BitReader& in, int symbols, int countBits, int special) {
-    ptSymbols = symbols;
+    pt.symbols = symbols;
     const int n = static_cast<int>(in.Get(countBits));
     if (n == 0) {
-        const int c = static_cast<int>(in.Get(countBits));
-        if (c >= symbols) throw ELZHBadDecodeTable();
-        std::fill(ptLen, ptLen + symbols, std::uint8_t{0});
-        std::fill(std::begin(ptTable), std::end(ptTable), static_cast<std::uint16_t>(c));
-        std::fill(std::begin(ptTableLen), std::end(ptTableLen), std::uint8_t{0});
+        pt.MakeSingle(static_cast<int>(in.Get(countBits)));
         return;
     }
     if (n > symbols) throw ELZHBadDecodeTable();
@@ -90,90 +112,49 @@ void Lh5Decoder::ReadPtLengths(BitReader& in, int symbols, int countBits, int sp
     while (i < n) {
         in.Need(20);
         const std::uint32_t view = in.Peek16();
-        int c = static_cast<int>(view >> 13);
-        if (c == 7) {
-            for (std::uint32_t mask = 1u << 12; mask != 0 && (view & mask) != 0; mask >>= 1) ++c;
-            if (c > kMaxCodeBits) throw ELZHBadDecodeTable();
+        int length = static_cast<int>(view >> 13);
+        if (length == 7) {
+            for (std::uint32_t mask = 1u << 12; mask != 0 && (view & mask) != 0; mask >>= 1)
+                ++length;
+            if (length > kMaxCodeBits) throw ELZHBadDecodeTable();
         }
-        in.Skip(c < 7 ? 3 : c - 3);
-        ptLen[i++] = static_cast<std::uint8_t>(c);
+        in.Skip(length < 7 ? 3 : length - 3);
+        pt.len[i++] = static_cast<std::uint8_t>(length);
         if (i == special) {
             const int zeros = static_cast<int>(in.Get(2));
-            for (int k = 0; k < zeros && i < symbols; ++k) ptLen[i++] = 0;
+            for (int k = 0; k < zeros && i < symbols; ++k) pt.len[i++] = 0;
         }
     }
-    std::fill(ptLen + i, ptLen + symbols, std::uint8_t{0});
-    MakeTable(symbols, ptLen, kSmallTableBits, ptTable, ptLeft, ptRight);
-    FillTableLengths(ptTable, ptTableLen, symbols, ptLen);
+    std::fill(pt.len + i, pt.len + symbols, std::uint8_t{0});
+    pt.Make();
 }
 
 // The literal/length code lengths, sent with the NT code: 0 is one zero length, 1 and 2 are
-// runs of 3-18 and 20-531 zero lengths, c >= 3 is a length of c - 2.
+// runs of 3-18 and 20-531 zero lengths, k >= 3 is a length of k - 2.
 void Lh5Decoder::ReadCLengths(BitReader& in) {
     const int n = static_cast<int>(in.Get(kCountBitsLiteral));
     if (n == 0) {
-        const int c = static_cast<int>(in.Get(kCountBitsLiteral));
-        if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
-        std::fill(std::begin(cLen), std::end(cLen), std::uint8_t{0});
-        std::fill(std::begin(cTable), std::end(cTable), static_cast<std::uint16_t>(c));
-        std::fill(std::begin(cTableLen), std::end(cTableLen), std::uint8_t{0});
+        c.MakeSingle(static_cast<int>(in.Get(kCountBitsLiteral)));
         return;
     }
     if (n > kLiteralLengths) throw ELZHBadDecodeTable();
     int i = 0;
     while (i < n) {
         in.Need(kMaxCodeBits);
-        const int c = DecodePt(in);
-        if (c > 2) {
-            cLen[i++] = static_cast<std::uint8_t>(c - 2);
+        const int k = pt.Decode(in);
+        if (k > 2) {
+            c.len[i++] = static_cast<std::uint8_t>(k - 2);
             continue;
         }
         int run = 1;
-        if (c == 1) run = static_cast<int>(in.Get(4)) + 3;
-        if (c == 2) run = static_cast<int>(in.Get(kCountBitsLiteral)) + 20;
+        if (k == 1) run = static_cast<int>(in.Get(4)) + 3;
+        if (k == 2) run = static_cast<int>(in.Get(kCountBitsLiteral)) + 20;
         if (run > kLiteralLengths - i) throw ELZHBadDecodeTable();
-        std::fill(cLen + i, cLen + i + run, std::uint8_t{0});
+        std::fill(c.len + i, c.len + i + run, std::uint8_t{0});
         i += run;
     }
-    std::fill(cLen + i, cLen + kLiteralLengths, std::uint8_t{0});
-    MakeTable(kLiteralLengths, cLen, kLiteralTableBits, cTable, cLeft, cRight);
-    FillTableLengths(cTable, cTableLen, kLiteralLengths, cLen);
-}
-
-int Lh5Decoder::DecodeC(BitReader& in) const {
-    const std::uint32_t view = in.Peek16();
-    const std::uint32_t entry = view >> (16 - kLiteralTableBits);
-    int c = cTable[entry];
-    if (c < kLiteralLengths) {
-        in.Skip(cTableLen[entry]);
-        return c;
-    }
-    std::uint32_t mask = 1u << (15 - kLiteralTableBits);
-    do {
-        c = (view & mask) ? cRight[c] : cLeft[c];
-        mask >>= 1;
-    } while (c >= kLiteralLengths && mask != 0);
-    if (c >= kLiteralLengths) throw ELZHBadDecodeTable();
-    in.Skip(cLen[c]);
-    return c;
-}
-
-int Lh5Decoder::DecodePt(BitReader& in) const {
-    const std::uint32_t view = in.Peek16();
-    const std::uint32_t entry = view >> (16 - kSmallTableBits);
-    int c = ptTable[entry];
-    if (c < ptSymbols) {
-        in.Skip(ptTableLen[entry]);
-        return c;
-    }
-    std::uint32_t mask = 1u << (15 - kSmallTableBits);
-    do {
-        c = (view & mask) ? ptRight[c] : ptLeft[c];
-        mask >>= 1;
-    } while (c >= ptSymbols && mask != 0);
-    if (c >= ptSymbols) throw ELZHBadDecodeTable();
-    in.Skip(ptLen[c]);
-    return c;
+    std::fill(c.len + i, c.len + kLiteralLengths, std::uint8_t{0});
+    c.Make();
 }
 
 // The three code-length tables after a block's symbol count, in stream order.
@@ -201,7 +182,7 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
         }
         --blockLeft;
         in.Need(kMaxCodeBits);
-        const int c = d->DecodeC(in);
+        const int c = d->c.Decode(in);
         if (c < 256) {
             in.CheckEnd();
             out.Literal(static_cast<std::uint8_t>(c));
@@ -211,7 +192,7 @@ void Lh5Decode(CodecIo& io, std::int64_t size) {
             if (length > left) length = static_cast<int>(left);
             // Room for a distance class and its extra bits.
             in.Need(kMaxCodeBits + kWindowBits - 1);
-            const int j = d->DecodePt(in);
+            const int j = d->pt.Decode(in);
             const int dist = j <= 1 ? j : (1 << (j - 1)) + static_cast<int>(in.Take(j - 1));
             in.CheckEnd();
             out.Copy(dist + 1, length);
