@@ -91,7 +91,7 @@ dist: release
 	fi; \
 	rm -rf $(DIST) && mkdir -p $(DIST) && \
 	cp $(BUILD_RELEASE)/bin/setup.exe $(BUILD_RELEASE)/bin/uninst.exe $$prog/keyfarer.exe $(DIST)/ && \
-	for f in data.idx help.hlp keyfarer.png loginhost.exe keyfarer.crx; do \
+	for f in data.idx help.hlp keyfarer.png loginhost.exe keyfarer.crx keyfarer.xpi; do \
 	    if [ -e $$prog/$$f ]; then cp $$prog/$$f $(DIST)/; else echo "dist: $$prog/$$f is missing" >&2; fi; \
 	done; \
 	for f in $$prog/*.sub; do if [ -e "$$f" ]; then cp "$$f" $(DIST)/; fi; done; \

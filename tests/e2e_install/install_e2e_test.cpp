@@ -194,7 +194,7 @@ class InstallE2eTest : public ::testing::Test {
             const std::string name = entry.path().filename().string();
             if (name == "keyfarer.exe" || name == "data.idx" || name == "help.hlp" ||
                 name == "keyfarer.png" || name == "loginhost.exe" || name == "keyfarer.crx" ||
-                entry.path().extension() == ".sub")
+                name == "keyfarer.xpi" || entry.path().extension() == ".sub")
                 fs::copy_file(entry.path(), Dist() + name);
         }
         std::string script = ReadFileBytes(Dist() + "demo.sub");

@@ -255,7 +255,6 @@ class Firefox:
     name = "firefox"
 
     def __init__(self, work, extension, host, env, with_extension=True, package=None):
-        # Firefox takes no package of ours: it loads the folder as a temporary add-on.
         home = env["HOME"]
         hosts = os.path.join(home, ".mozilla", "native-messaging-hosts")
         os.makedirs(hosts, exist_ok=True)
@@ -284,7 +283,11 @@ class Firefox:
         self.next_id = 0
         self.call("session.new", {"capabilities": {}})
         if with_extension:
-            self.call("webExtension.install", {"extensionData": {"type": "path", "path": extension}})
+            # As a temporary add-on, the way the person adds it: the built keyfarer.xpi, or
+            # the folder.
+            data = ({"type": "archivePath", "path": package} if package
+                    else {"type": "path", "path": extension})
+            self.call("webExtension.install", {"extensionData": data})
 
     @staticmethod
     def _connect(port):

@@ -3,7 +3,7 @@
 service's own login forms with what the gate hands out, and nothing else.
 
 browser_login_test.py --browser chromium|firefox --host H --driver D --extension E --service S
-                      [--package keyfarer.crx]
+                      [--package keyfarer.crx|keyfarer.xpi]
 """
 import argparse
 import json
@@ -207,7 +207,8 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--browser", "--host", "--driver", "--extension", "--service"):
         parser.add_argument(option, required=True)
-    # Chromium's package: installed as setup has Chromium install it, in place of the folder.
+    # The browser's package in place of the folder: Chromium installs keyfarer.crx as setup has
+    # it do, Firefox takes keyfarer.xpi as a temporary add-on.
     parser.add_argument("--package")
     OPTIONS, rest = parser.parse_known_args()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)

@@ -412,7 +412,8 @@ TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
     EXPECT_FALSE(fs::exists(target + "help.hlp"));
     EXPECT_FALSE(fs::exists(Group()));
     EXPECT_TRUE(dialog->barVisible());
-    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / 9));
+    const auto files = static_cast<double>(payload.size());
+    int right = static_cast<int>(std::lround(101 + 229.0 * 2 / files));
     EXPECT_EQ(dialog->barRight(), right);
 
     // The bar as painted: black frame, navy fill up to the right edge, white beyond.
@@ -431,7 +432,7 @@ TEST_F(SetupDialogTest, ACopyFailureReportsAndKeepsTheDialogAndBar) {
 TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
     for (const char* name : {"c.sub", "d.sub", "e.sub"}) WriteFileBytes(SetupFolder() + name, name);
     std::vector<std::string> payload = PayloadFiles(SetupFolder());
-    ASSERT_EQ(payload.size(), 12u);
+    ASSERT_EQ(payload.size(), 13u);
     auto dialog = ShowDialog(payload);
     std::vector<int> painted;
     struct PaintSpy : QObject {
@@ -449,8 +450,8 @@ TEST_F(SetupDialogTest, TheBarGrowsFileByFileToThreeHundredThirty) {
     Install(*dialog, Dir("inst"));
 
     std::vector<int> expected;
-    for (int k = 1; k <= 12; ++k)
-        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 12)));
+    for (int k = 1; k <= 13; ++k)
+        expected.push_back(static_cast<int>(std::lround(101 + 229.0 * k / 13)));
     std::erase(painted, 101);
     EXPECT_EQ(painted, expected);
     EXPECT_EQ(expected.back(), 330);

@@ -82,8 +82,8 @@ class SetupFixture : public ::testing::Test {
     }
 
     std::vector<std::string> FixedAndScripts() const {
-        return {"keyfarer.exe",  "uninst.exe",   "data.idx", "help.hlp", "keyfarer.png",
-                "loginhost.exe", "keyfarer.crx", "a.sub",    "b.sub"};
+        return {"keyfarer.exe",  "uninst.exe",   "data.idx",     "help.hlp", "keyfarer.png",
+                "loginhost.exe", "keyfarer.crx", "keyfarer.xpi", "a.sub",    "b.sub"};
     }
 
     TempDir root_;
@@ -95,6 +95,7 @@ class SetupFixture : public ::testing::Test {
         {"keyfarer.png", ReadFileBytes(KF_SOURCE_DIR "/data/keyfarer.png")},
         {"loginhost.exe", "login host"},
         {"keyfarer.crx", "extension package"},
+        {"keyfarer.xpi", "extension archive"},
         {"a.sub", "<form>a</form>"},
         {"b.sub", "<form>b</form>"}};
     MessageBoxRecorder messages_;

@@ -23,12 +23,13 @@ TEST_F(SetupPartsTest, PayloadListsTheFixedFilesFirstThenEveryScript) {
     for (const char* name : {"C.SUB", "notes.sub.bak", ".sub", "sub"})
         WriteFileBytes(SetupFolder() + name, "x");
     std::vector<std::string> payload = PayloadFiles(SetupFolder());
-    ASSERT_EQ(payload.size(), 10u);
-    EXPECT_EQ(std::vector<std::string>(payload.begin(), payload.begin() + 7),
+    ASSERT_EQ(payload.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(payload.begin(), payload.begin() + 8),
               (std::vector<std::string>{"keyfarer.exe", "uninst.exe", "data.idx", "help.hlp",
-                                        "keyfarer.png", "loginhost.exe", "keyfarer.crx"}));
-    std::sort(payload.begin() + 7, payload.end());
-    EXPECT_EQ(std::vector<std::string>(payload.begin() + 7, payload.end()),
+                                        "keyfarer.png", "loginhost.exe", "keyfarer.crx",
+                                        "keyfarer.xpi"}));
+    std::sort(payload.begin() + 8, payload.end());
+    EXPECT_EQ(std::vector<std::string>(payload.begin() + 8, payload.end()),
               (std::vector<std::string>{"C.SUB", "a.sub", "b.sub"}));
 }
 

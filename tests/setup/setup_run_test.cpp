@@ -59,8 +59,8 @@ TEST_F(SetupRunTest, AfterAnInstallTheTargetKeepsEverythingAndSetupsFolderIsTidi
     EXPECT_EQ(FolderContents(SetupFolder()), (std::vector<std::string>{"setup.exe", "uninst.exe"}));
     EXPECT_EQ(FolderContents(target),
               (std::vector<std::string>{"a.sub", "b.sub", "data.idx", "help.hlp", "keyfarer.crx",
-                                        "keyfarer.exe", "keyfarer.png", "loginhost.exe", "uninst",
-                                        "uninst.exe"}));
+                                        "keyfarer.exe", "keyfarer.png", "keyfarer.xpi",
+                                        "loginhost.exe", "uninst", "uninst.exe"}));
     EXPECT_EQ(FolderContents(Group()),
               (std::vector<std::string>{"Keyfarer 1.0.desktop", "Uninstaller.desktop"}));
     ASSERT_EQ(started_.size(), 1u);
@@ -78,7 +78,8 @@ TEST_F(SetupRunTest, ASetupFolderWithoutScriptsInstallsTheFixedFiles) {
     RunSetup(SetupFolder(), Hooks());
     EXPECT_EQ(FolderContents(target),
               (std::vector<std::string>{"data.idx", "help.hlp", "keyfarer.crx", "keyfarer.exe",
-                                        "keyfarer.png", "loginhost.exe", "uninst", "uninst.exe"}));
+                                        "keyfarer.png", "keyfarer.xpi", "loginhost.exe", "uninst",
+                                        "uninst.exe"}));
 }
 
 }  // namespace

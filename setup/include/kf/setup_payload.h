@@ -8,15 +8,15 @@ namespace kf {
 // The product's icon, which the menu entries show.
 inline constexpr const char* kIconFile = "keyfarer.png";
 
-// The files setup installs whatever the folder holds; the last two are the browser
-// extension's native-messaging host and Chromium's package of the extension.
-inline constexpr const char* kFixedPayload[] = {"keyfarer.exe", "uninst.exe", "data.idx",
-                                                "help.hlp",     kIconFile,    "loginhost.exe",
-                                                "keyfarer.crx"};
+// The files setup installs whatever the folder holds; the last three are the browser
+// extension's native-messaging host, Chromium's package of the extension and Firefox's.
+inline constexpr const char* kFixedPayload[] = {"keyfarer.exe", "uninst.exe",  "data.idx",
+                                                "help.hlp",     kIconFile,     "loginhost.exe",
+                                                "keyfarer.crx", "keyfarer.xpi"};
 
 // The files setup installs, in order: "keyfarer.exe", "uninst.exe", "data.idx", "help.hlp",
-// "keyfarer.png", "loginhost.exe", "keyfarer.crx", then every "*.sub" script of the folder
-// in the order the system lists them.
+// "keyfarer.png", "loginhost.exe", "keyfarer.crx", "keyfarer.xpi", then every "*.sub" script
+// of the folder in the order the system lists them.
 std::vector<std::string> PayloadFiles(const std::string& folder);
 
 // Whether a name is one setup may install: a fixed file or a script, in the folder itself.
