@@ -383,15 +383,24 @@ class ReplacementLock {
     int error_ = 0;
 };
 
-}  // namespace
-
-bool CreateTableIn(int fd, const std::string& name,
-                   const std::vector<FieldDescriptor>& descriptors) {
+// The bytes of a new table of these fields, in `bytes`; false, reported, when a field is
+// invalid.
+bool NewTableBytes(const std::vector<FieldDescriptor>& descriptors, const std::string& name,
+                   std::vector<std::uint8_t>& bytes) {
     ClearError();
     std::vector<FieldDescriptor> fields;
     bool memo = false;
     if (!StoredFields(descriptors, name, fields, memo)) return false;
-    const std::vector<std::uint8_t> bytes = EmptyTableBytes(fields, memo);
+    bytes = EmptyTableBytes(fields, memo);
+    return true;
+}
+
+}  // namespace
+
+bool CreateTableIn(int fd, const std::string& name,
+                   const std::vector<FieldDescriptor>& descriptors) {
+    std::vector<std::uint8_t> bytes;
+    if (!NewTableBytes(descriptors, name, bytes)) return false;
     const std::string failText = "Error writing " + name + ". [CreateDbf]";
     if (::ftruncate(fd, 0) != 0) return Fail(OsErrorCode(errno), failText);
     const ssize_t put = WriteAt(fd, bytes.data(), bytes.size(), 0);
@@ -401,11 +410,8 @@ bool CreateTableIn(int fd, const std::string& name,
 }
 
 bool CreateTable(const std::string& fileName, const std::vector<FieldDescriptor>& descriptors) {
-    ClearError();
-    std::vector<FieldDescriptor> fields;
-    bool memo = false;
-    if (!StoredFields(descriptors, fileName, fields, memo)) return false;
-    const std::vector<std::uint8_t> bytes = EmptyTableBytes(fields, memo);
+    std::vector<std::uint8_t> bytes;
+    if (!NewTableBytes(descriptors, fileName, bytes)) return false;
     int code = 0;
     {
         ReplacementLock lock(fileName);
