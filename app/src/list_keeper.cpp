@@ -33,8 +33,7 @@ void TListKeeper::Changed() {
 
 void TListKeeper::SetAccessPassword(std::string_view password) {
     newPassword_.emplace(password);
-    changed_ = true;
-    if (actions_ == 0) Commit();
+    Changed();
 }
 
 bool TListKeeper::Commit() {

@@ -37,7 +37,6 @@ namespace {
 
 constexpr const char* kMakerSite = "http://www.morvale.com/";
 constexpr std::int32_t kArchiveKey = 517204938;
-const std::string kMustClose = "The program must be closed.";
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, QRect place,
                         int helpContext) {
@@ -194,7 +193,7 @@ bool TForm1::FormCreate() {
     try {
         temp = GetTempDir();
     } catch (const Exception& e) {
-        MessageBox(e.message() + "\r\n" + kMustClose, MsgIcon::Error);
+        StartFailed(e.message());
         return false;
     }
     // The index lives in memory, as the table does: it holds the user names.
@@ -230,8 +229,12 @@ bool TForm1::abrelistserv() {
         if (!State.ServiceList.empty()) return true;
         reason = "There is no connection script available!";
     }
-    MessageBox(reason + "\r\n" + kMustClose, MsgIcon::Error);
+    StartFailed(reason);
     return false;
+}
+
+void TForm1::StartFailed(const std::string& reason) {
+    MessageBox(reason + "\r\nThe program must be closed.", MsgIcon::Error);
 }
 
 std::string TForm1::GetTempDir() {

@@ -46,7 +46,6 @@ std::optional<TGuardedBytes> TypedPassword(QLineEdit& box) {
 
 bool TForm1::OpenList() {
     const std::string folder = ProgramDir();
-    const std::string mustClose = "\r\nThe program must be closed.";
     try {
         std::optional<TListLock> lock = TListLock::Take(folder);
         if (!lock) {
@@ -57,7 +56,7 @@ bool TForm1::OpenList() {
         dmod.lock.emplace(std::move(*lock));
         dmod.list.emplace(folder);
     } catch (const Exception& e) {
-        MessageBox(e.message() + mustClose, MsgIcon::Error);
+        StartFailed(e.message());
         return false;
     }
     if (dmod.list->Locked() && !UnlockList()) return false;
@@ -93,7 +92,7 @@ bool TForm1::UnlockList() {
         } catch (const EWrongAccessPassword&) {
             MessageBox(kWrongPassword, MsgIcon::Warning);
         } catch (const ESealKeyNotMade& e) {
-            MessageBox(e.message() + "\r\nThe program must be closed.", MsgIcon::Error);
+            StartFailed(e.message());
             return false;
         }
     }

@@ -81,6 +81,8 @@ class TForm1 : public QDialog {
     // false when the program must end (its message has been shown).
     bool OpenList();
     bool UnlockList();
+    // Says why the start-up cannot go on, and that the program must be closed.
+    static void StartFailed(const std::string& reason);
     void SealOlderList();
     void CreateControls();
     void CreateCopyItems();
