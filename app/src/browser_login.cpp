@@ -17,6 +17,9 @@ constexpr const char* kExtensionValue = "Extension";
 // One value per script: the origins approved for it, separated by blanks.
 constexpr const char* kOriginsKey = "Software\\Morvale\\Keyfarer\\Login\\Origins\\";
 
+// The most of what a page said that a message shows.
+constexpr std::size_t kMostPageText = 300;
+
 constexpr const char* kOtherWays =
     "You can copy the user name (Ctrl+B) and the password (Ctrl+C) into the page yourself, "
     "or log in through the connection page.\r\n\r\nOpen the connection page now?";
@@ -27,19 +30,6 @@ bool ExtensionAnswered() {
 
 void SetExtensionAnswered(bool answered) {
     WriteRegValue(RegRoot::CurrentUser, kLoginKey, kExtensionValue, answered ? "1" : "0");
-}
-
-// What a page said, for a message: a character the program's text cannot hold shows as "?".
-std::string PageText(const std::string& utf8) {
-    std::string text;
-    for (const char32_t c : QString::fromStdString(utf8).toUcs4()) {
-        try {
-            text += ToWindows1252(QString::fromUcs4(&c, 1));
-        } catch (const ECharacterNotInCodePage&) {
-            text += '?';
-        }
-    }
-    return text;
 }
 
 std::string Utf8(const std::string& windows1252) {
@@ -117,7 +107,8 @@ void TBrowserLogin::Tell(const TLoginEvent& event) {
         case TLoginNews::Invalid:
             OfferOtherWays("The login page of " + service_ +
                            " did not take the account Keyfarer filled in. It said:\r\n\r\n" +
-                           PageText(event.text) + "\r\n\r\nKeyfarer did not send the form.");
+                           ShownText(event.text, kMostPageText) +
+                           "\r\n\r\nKeyfarer did not send the form.");
             break;
         case TLoginNews::ShownAgain:
             OfferOtherWays(service_ +

@@ -19,7 +19,7 @@ namespace {
 // A summary names this many rows or columns of a kind; a count stands for the rest.
 constexpr std::size_t kReasonsShown = 10;
 // A text from the file shows in a message with at most this many characters.
-constexpr qsizetype kShownLength = 40;
+constexpr std::size_t kShownLength = 40;
 
 constexpr const char* kHeader = "name,url,username,password,note\r\n";
 constexpr const char* kParagraph = "\r\n\r\n";
@@ -75,24 +75,9 @@ std::string LowerAscii(std::string text) {
     return text;
 }
 
-bool IsShownControl(char16_t u) {
-    return u < 0x20 || (u >= 0x7F && u < 0xA0);
-}
-
-// A text from the file as a message shows it: Windows-1252, '?' for what it cannot show,
-// cut short with "…" when long.
+// A text from the file as a message shows it.
 std::string Shown(std::string_view utf8) {
-    const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-    const bool cut = text.size() > kShownLength;
-    std::string shown;
-    for (QChar c : text.left(cut ? kShownLength - 1 : kShownLength)) {
-        try {
-            shown += IsShownControl(c.unicode()) ? "?" : ToWindows1252(QString(c));
-        } catch (const ECharacterNotInCodePage&) {
-            shown += '?';
-        }
-    }
-    return cut ? shown + "\x85" : shown;
+    return ShownText(utf8, kShownLength);
 }
 
 Columns FindColumns(const CsvRecord& header) {

@@ -2,6 +2,8 @@
 
 #include <unicode/uchar.h>
 
+#include <QList>
+
 #include <array>
 #include <cstdio>
 
@@ -67,6 +69,22 @@ std::string ToWindows1252(const QString& text) {
         bytes.push_back(static_cast<char>(byte));
     }
     return bytes;
+}
+
+std::string ShownText(std::string_view utf8, std::size_t most) {
+    const QList<uint> chars =
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
+    const std::size_t count = static_cast<std::size_t>(chars.size());
+    const bool cut = count > most;
+    std::string shown;
+    for (std::size_t i = 0; i < (cut ? most - 1 : count); ++i) {
+        const auto c = static_cast<char32_t>(chars[static_cast<qsizetype>(i)]);
+        const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+        const int byte = control ? -1 : ByteOf(c);
+        shown.push_back(byte < 0 ? '?' : static_cast<char>(byte));
+    }
+    if (cut) shown.push_back('\x85');
+    return shown;
 }
 
 }  // namespace kf

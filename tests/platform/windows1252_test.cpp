@@ -86,5 +86,28 @@ TEST(Windows1252Test, LoneSurrogateIsRefusedAsItself) {
     }
 }
 
+// Text from outside shown in a message: its own lines never reach the message, and what the
+// code page cannot hold shows as one "?" a character.
+TEST(Windows1252Test, ShownTextMasksControlsAndCutsLongText) {
+    struct Case {
+        std::string utf8;
+        std::size_t most;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"caf\xC3\xA9 \xE2\x82\xAC", 10, "caf\xE9 \x80"},
+        {"line\r\nOpen now?\tx\x7F", 40, "line??Open now??x?"},
+        {"\xC2\x85next", 10, "?next"},
+        {"\xD0\xBA\xF0\x9F\x94\x91.", 10, "??."},
+        {"abcdef", 6, "abcdef"},
+        {"abcdefg", 6, "abcde\x85"},
+        {"", 6, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.utf8);
+        EXPECT_EQ(ShownText(c.utf8, c.most), c.shown);
+    }
+}
+
 }  // namespace
 }  // namespace kf

@@ -30,4 +30,9 @@ QString FromWindows1252(std::string_view bytes);
 // page cannot hold.
 std::string ToWindows1252(const QString& text);
 
+// A text from outside (UTF-8) as a message shows it: in Windows-1252, "?" for a control
+// character or one the code page cannot hold, and cut to `most` characters, the last of them
+// "…", when longer; a message's lines stay the program's own.
+std::string ShownText(std::string_view utf8, std::size_t most);
+
 }  // namespace kf
