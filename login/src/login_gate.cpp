@@ -40,7 +40,6 @@ void TLoginGate::Cancel() {
     pending_ = false;
     origins_.clear();
     given_[0] = given_[1] = false;
-    asked_ = false;
     otherOrigins_.clear();
     told_.clear();
 }
@@ -93,12 +92,12 @@ void TLoginGate::Approve(const std::string& origin) {
 
 bool TLoginGate::Admits(const std::string& origin) {
     if (!Pending()) return false;
-    if (!asked_) {
-        asked_ = true;
-        Tell(TLoginNews::Asked);
-    }
+    Tell(TLoginNews::Asked);
     if (origins_.contains(origin)) return true;
-    if (IsWebOrigin(origin) && otherOrigins_.insert(origin).second)
+    // Once a step went to the login's own page, other origins are other tabs.
+    const bool stepGiven = given_[0] || given_[1];
+    if (!stepGiven && otherOrigins_.size() < kMostOtherOrigins && IsWebOrigin(origin) &&
+        otherOrigins_.insert(origin).second)
         Tell(TLoginNews::OtherOrigin, TLoginStep::UserName, origin);
     return false;
 }

@@ -165,6 +165,25 @@ TEST_F(LoginGateTest, OtherOriginIsToldOnceAndGetsNothing) {
     EXPECT_EQ(Ask(TLoginStep::UserName), "octo");
 }
 
+// A page cycling through origins raises a few questions, not one per origin; once a step went
+// to the login's own page, other origins are other tabs and raise none.
+TEST_F(LoginGateTest, OtherOriginsAreToldFewTimesAndOnlyBeforeAStep) {
+    Begin();
+    for (int i = 0; i < 10; ++i)
+        Ask(TLoginStep::UserName, "https://a" + std::to_string(i) + ".evil.example");
+    std::vector<std::string> told;
+    for (const TLoginEvent& event : events_)
+        if (event.news == TLoginNews::OtherOrigin) told.push_back(event.text);
+    EXPECT_EQ(told, (std::vector<std::string>{"https://a0.evil.example", "https://a1.evil.example",
+                                              "https://a2.evil.example"}));
+
+    Begin();
+    events_.clear();
+    EXPECT_EQ(Ask(TLoginStep::UserName), "octo");
+    EXPECT_EQ(Ask(TLoginStep::Password, "https://login.github.example"), std::nullopt);
+    EXPECT_EQ(News(), (std::vector{TLoginNews::Asked, TLoginNews::Filled}));
+}
+
 // An origin the person approved for the service is served from then on, in this login.
 TEST_F(LoginGateTest, ApprovedOriginGetsTheSteps) {
     gate_.Approve("https://login.github.example");

@@ -38,6 +38,9 @@ class TLoginGate {
     // Called inside Ask and Report: a listener that opens a window posts it for later.
     using Listener = std::function<void(const TLoginEvent&)>;
     static constexpr std::chrono::seconds kLifetime{60};
+    // Other origins told of per login: a login page that moves on to its service's other site
+    // is among the first, and a page cycling through origins cannot pile up questions.
+    static constexpr std::size_t kMostOtherOrigins = 3;
 
     explicit TLoginGate(Clock clock = std::chrono::steady_clock::now);
     ~TLoginGate();
@@ -61,7 +64,7 @@ class TLoginGate {
 
   private:
     // Whether a request from this origin belongs to the pending login; tells of the first
-    // request and of other origins.
+    // request, and of other origins until a step has been given.
     bool Admits(const std::string& origin);
     void Tell(TLoginNews news, TLoginStep step = TLoginStep::UserName, std::string text = {});
     void WipeAccount();
@@ -74,7 +77,6 @@ class TLoginGate {
     std::string user_;
     std::string password_;
     bool given_[2] = {false, false};
-    bool asked_ = false;
     std::set<std::string> otherOrigins_;
     std::set<TLoginNews> told_;
 };
