@@ -20,7 +20,10 @@ function topFrameOrigin(sender) {
   } catch {
     return null;
   }
-  return url.protocol === "https:" || url.protocol === "http:" ? url.origin : null;
+  if (url.protocol !== "https:" && url.protocol !== "http:") return null;
+  // A page its server sandboxes has an opaque origin, whatever its address says.
+  if (sender.origin !== undefined && sender.origin !== url.origin) return null;
+  return url.origin;
 }
 
 // What the content script sent, in the host's form; null for anything else.

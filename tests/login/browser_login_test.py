@@ -140,6 +140,15 @@ class LoginTest(unittest.TestCase):
         self.wait_asked(2)
         self.assert_nothing_filled(tab)
 
+    # Its address names the service, but the page has no origin of its own: its scripts could
+    # read what was filled.
+    def test_sandboxed_page_fills_nothing(self):
+        self.connect()
+        tab = self.open("/sandboxed/login")
+        self.assertTrue(browser_harness.wait_loaded(self.browser, tab, "/sandboxed/login"))
+        self.assert_nothing_filled(tab)
+        self.assertEqual(self.gate.news(self.news), [])
+
     def test_no_login_pending_fills_nothing(self):
         for case in ("none", "cancelled", "expired"):
             with self.subTest(case):

@@ -15,6 +15,7 @@ hidden token that every POST must bring back:
 /spa/login        a single-page application: the values live in the script, which posts JSON
 /same-page/login  the user name first; the password field shows on the same page after it
 /email/login      a form whose user-name field wants an e-mail address
+/sandboxed/login  the classic form in a page its server sandboxes (an opaque origin)
 /plain            a page without any login form
 
 Every POST writes one line to standard output: "POST <path> accepted user=<name>" or
@@ -141,7 +142,7 @@ form.addEventListener("submit", async (e) => {{
 PLAIN = """<p>Nothing to log in to here: a page of text and links.</p>
 <ul>{items}</ul>"""
 
-VARIANTS = ("classic", "scripted", "two-page", "spa", "same-page", "email")
+VARIANTS = ("classic", "scripted", "two-page", "spa", "same-page", "email", "sandboxed")
 
 
 def page(title, body):
@@ -176,10 +177,13 @@ class Handler(BaseHTTPRequestHandler):
     lock = threading.Lock()
     sessions = Sessions()
 
-    def send_page(self, status, body, cookie=None, content_type="text/html; charset=utf-8"):
+    def send_page(self, status, body, cookie=None, content_type="text/html; charset=utf-8",
+                  sandboxed=False):
         data = body.encode("utf-8")
         self.send_response(status)
         self.send_header("Content-Type", content_type)
+        if sandboxed:
+            self.send_header("Content-Security-Policy", "sandbox allow-scripts allow-forms")
         self.send_header("Content-Length", str(len(data)))
         self.send_header("Cache-Control", "no-store")
         if cookie:
@@ -209,7 +213,7 @@ class Handler(BaseHTTPRequestHandler):
             session = self.sessions.get(sid)
         token = session["token"]
         body = '<p id="error">%s</p>' % html.escape(error) if error else ""
-        if variant in ("classic", "email"):
+        if variant in ("classic", "email", "sandboxed"):
             body += CLASSIC.format(variant=variant, token=token,
                                    user_type='type="email"' if variant == "email" else "")
         elif variant == "scripted":
@@ -220,7 +224,8 @@ class Handler(BaseHTTPRequestHandler):
             body += SPA.format(token=json.dumps(token))
         else:
             body += SAME_PAGE.format(token=token)
-        self.send_page(status, page("Demo service: " + variant, body), cookie)
+        self.send_page(status, page("Demo service: " + variant, body), cookie,
+                       sandboxed=variant == "sandboxed")
 
     def do_GET(self):
         path = self.path.split("?", 1)[0]
