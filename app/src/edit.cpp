@@ -226,6 +226,8 @@ void Tfedit::agrega() {
 }
 
 void Tfedit::AddAccount(std::optional<QPoint> menuAt) {
+    // The blank account and the service chosen for it reach the disk as one change.
+    TListAction action(state_.Keeper);
     if (!actualizagrilla()) return;
     table_.ClearRecord();
     table_.Append();

@@ -247,5 +247,20 @@ TEST_F(SealedListTest, ImportIsSealedOnceAndExportWorks) {
     EXPECT_EQ(Leaks(), std::vector<std::string>{});
 }
 
+// An added account and the service chosen for it are one change of the list.
+TEST_F(SealedListTest, AnAddIsSealedOnce) {
+    ASSERT_TRUE(StartWithPasswords({"lock"}));
+    Tfedit& e = OpenEditor();
+    Child<QTimer>(e, "Timer1")->stop();
+    sealedWrites = 0;
+    SetReplaceStepHook(CountSealedWrites);
+    Add("hotmail");
+    SetReplaceStepHook(nullptr);
+    EXPECT_EQ(sealedWrites, 1);
+    const auto stored = CloseAndReadBack("lock");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[1].account.service, "hotmail");
+}
+
 }  // namespace
 }  // namespace kf::test
