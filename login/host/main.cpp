@@ -13,6 +13,7 @@
 #include "kf/login_frame.h"
 #include "kf/login_message.h"
 #include "kf/login_socket.h"
+#include "kf/write_all.h"
 
 namespace {
 
@@ -32,16 +33,6 @@ std::optional<std::string> ReadMessage() {
     return std::string(reader.Message());
 }
 
-bool WriteAll(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 }  // namespace
 
 int main() {
@@ -54,7 +45,8 @@ int main() {
             kf::AskProgram(kf::LoginSocketPath(), request, kProgramTime);
         if (!answer) return 0;
         const std::string reply = kf::LoginFillJson(kf::ParseLoginFill(*answer));
-        return WriteAll(kf::LoginFrame(reply)) ? 0 : 1;
+        const std::string frame = kf::LoginFrame(reply);
+        return kf::WriteAll(STDOUT_FILENO, frame.data(), frame.size()) ? 0 : 1;
     } catch (const kf::Exception& e) {
         std::fprintf(stderr, "loginhost.exe: %s\n", e.what());
         return 1;
