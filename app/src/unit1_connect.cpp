@@ -18,6 +18,8 @@
 namespace kf {
 namespace {
 
+const char* const kPageNotSaved = "The submission script could not be saved!";
+
 class EPageNotWritten : public Exception {
   public:
     explicit EPageNotWritten(const std::string& path) : Exception("Cannot write " + path) {}
@@ -71,9 +73,17 @@ void TForm1::connect() {
             return;
         }
         if (HandToBrowser(script, scriptText, user, pass, page)) return;
+        OpenConnectionPage(page);
+    } catch (const Exception&) {
+        MessageBox(kPageNotSaved, MsgIcon::Error);
+    }
+}
+
+void TForm1::OpenConnectionPage(const TextLines& page) {
+    try {
         WritePage(page);
     } catch (const Exception&) {
-        MessageBox("The submission script could not be saved!", MsgIcon::Error);
+        MessageBox(kPageNotSaved, MsgIcon::Error);
         return;
     }
     ShellOpen(State.PagePath);

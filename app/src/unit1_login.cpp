@@ -1,7 +1,5 @@
 #include "kf/browser_login.h"
-#include "kf/message_box.h"
 #include "kf/script_site.h"
-#include "kf/shell.h"
 #include "kf/unit1.h"
 #include "kf/windows1252.h"
 
@@ -20,15 +18,7 @@ bool TForm1::HandToBrowser(const std::string& script, const std::string& scriptT
     const TScriptSite site = ReadScriptSite(scriptText);
     if (!login_ || !login_->Ready(site)) return false;
     login_->Hand(script, site, FromWindows1252(user).toStdString(),
-                 FromWindows1252(pass).toStdString(), [this, page] {
-                     try {
-                         WritePage(page);
-                     } catch (const Exception&) {
-                         MessageBox("The submission script could not be saved!", MsgIcon::Error);
-                         return;
-                     }
-                     ShellOpen(State.PagePath);
-                 });
+                 FromWindows1252(pass).toStdString(), [this, page] { OpenConnectionPage(page); });
     return true;
 }
 

@@ -92,6 +92,8 @@ class TForm1 : public QDialog {
     void SetUpCompress();
     void SetUpBaja();
     void WritePage(const TextLines& lines);
+    // Writes the connection page and opens it in the default browser.
+    void OpenConnectionPage(const TextLines& page);
     // The login through the browser extension, ready from start-up.
     void StartBrowserLogin();
     // Hands the script's login page to the browser for its extension to fill, when it can;
