@@ -1,5 +1,6 @@
 #include "kf/browser_login.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "kf/account_table.h"
@@ -28,17 +29,14 @@ bool ExtensionAnswered() {
     return ReadRegValue(RegRoot::CurrentUser, kLoginKey, kExtensionValue).value_or("") == "1";
 }
 
-void SetExtensionAnswered(bool answered) {
-    WriteRegValue(RegRoot::CurrentUser, kLoginKey, kExtensionValue, answered ? "1" : "0");
-}
-
 std::string Utf8(const std::string& windows1252) {
     return FromWindows1252(windows1252).toStdString();
 }
 
 }  // namespace
 
-TBrowserLogin::TBrowserLogin(QObject* parent) : QObject(parent) {
+TBrowserLogin::TBrowserLogin(QObject* parent)
+    : QObject(parent), extensionAnswered_(ExtensionAnswered()) {
     askTimer_.setSingleShot(true);
     askTimer_.setInterval(kAskTime);
     QObject::connect(&askTimer_, &QTimer::timeout, this, [this] { NotAsked(); });
@@ -62,7 +60,7 @@ bool TBrowserLogin::Listen() {
 }
 
 bool TBrowserLogin::Ready(const TScriptSite& site) const {
-    return listening_ && site.loginOrigin && ExtensionAnswered();
+    return listening_ && site.loginOrigin && extensionAnswered_;
 }
 
 void TBrowserLogin::Hand(const std::string& script, const TScriptSite& site, std::string user,
@@ -88,7 +86,15 @@ std::vector<std::string> TBrowserLogin::ApprovedOrigins(const std::string& scrip
 }
 
 void TBrowserLogin::Heard() {
-    if (!ExtensionAnswered()) SetExtensionAnswered(true);
+    SetExtensionAnswered(true);
+}
+
+// Kept in the settings for the next runs, written only when it changes: every page with a
+// login field speaks.
+void TBrowserLogin::SetExtensionAnswered(bool answered) {
+    if (answered == extensionAnswered_) return;
+    extensionAnswered_ = answered;
+    WriteRegValue(RegRoot::CurrentUser, kLoginKey, kExtensionValue, answered ? "1" : "0");
 }
 
 void TBrowserLogin::Post(const TLoginEvent& event) {
@@ -167,9 +173,13 @@ void TBrowserLogin::AskAboutOrigin(const std::string& origin) {
     request.buttons = MsgButtons::YesNo;
     request.defaultNo = true;
     if (MessageBox(request) != MsgResult::Yes) return;
-    std::string list;
-    for (const std::string& approved : ApprovedOrigins(script)) list += approved + " ";
-    WriteRegValue(RegRoot::CurrentUser, kOriginsKey, script, list + origin);
+    // Two questions for one origin may both have been answered.
+    const std::vector<std::string> approved = ApprovedOrigins(script);
+    if (std::find(approved.begin(), approved.end(), origin) == approved.end()) {
+        std::string list;
+        for (const std::string& known : approved) list += known + " ";
+        WriteRegValue(RegRoot::CurrentUser, kOriginsKey, script, list + origin);
+    }
     if (serial == serial_) gate_.Approve(origin);
 }
 

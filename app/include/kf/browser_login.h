@@ -44,6 +44,7 @@ class TBrowserLogin : public QObject {
 
   private:
     void Heard();
+    void SetExtensionAnswered(bool answered);
     // News from the gate comes while a socket is read; the person hears it after that.
     void Post(const TLoginEvent& event);
     void Tell(const TLoginEvent& event);
@@ -55,6 +56,8 @@ class TBrowserLogin : public QObject {
     TLoginGate gate_;
     TLoginServer server_{gate_};
     bool listening_ = false;
+    // The extension has spoken to a program of the user's, in this run or an earlier one.
+    bool extensionAnswered_;
     QTimer askTimer_;
     QTimer endTimer_;
     // Of the login in hand; a new Connect replaces them.
