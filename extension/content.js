@@ -101,7 +101,9 @@
     const form = field.form;
     if (!form) {
       const scope = field.closest("div, section, main, body") ?? document.body;
-      const button = scope.querySelector("button, input[type=submit]");
+      // A button that submits comes before one that may only show the password or go back.
+      const button = scope.querySelector("button[type=submit], button:not([type]), input[type=submit]") ??
+          scope.querySelector("button");
       button?.click();
       return Boolean(button);
     }

@@ -24,6 +24,7 @@ VARIANTS = {
     "scripted": "/scripted/login",
     "two-page": "/two-page/password",
     "spa": "/spa/session",
+    "formless": "/spa/session",
     "same-page": "/same-page/login",
 }
 

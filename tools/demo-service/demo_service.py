@@ -13,6 +13,8 @@ hidden token that every POST must bring back:
 /scripted/login   a form that the page's script builds after loading
 /two-page/login   the user name on one page, the password on the next (/two-page/password)
 /spa/login        a single-page application: the values live in the script, which posts JSON
+/formless/login   the same without a form: a button's click posts, beside a button that only
+                  shows the password
 /same-page/login  the user name first; the password field shows on the same page after it
 /email/login      a form whose user-name field wants an e-mail address
 /sandboxed/login  the classic form in a page its server sandboxes (an opaque origin)
@@ -68,6 +70,29 @@ setTimeout(() => {{
   form.elements.token.value = token;
   app.append(form);
 }}, 400);
+</script>"""
+
+FORMLESS = """<div id="app"><div class="login">
+<p><label>User name <input id="user" autocomplete="username"></label></p>
+<p><label>Password <input id="pass" type="password"></label>
+<button type="button" id="show">Show</button></p>
+<p><button id="go">Log in</button></p>
+</div></div>
+<script>
+const token = {token};
+document.getElementById("show").addEventListener("click", () => {{
+  const pass = document.getElementById("pass");
+  pass.type = pass.type === "password" ? "text" : "password";
+}});
+document.getElementById("go").addEventListener("click", async () => {{
+  const reply = await fetch("/spa/session", {{
+    method: "POST",
+    headers: {{ "Content-Type": "application/json", "X-Token": token }},
+    body: JSON.stringify({{ user: document.getElementById("user").value,
+                           pass: document.getElementById("pass").value }}),
+  }});
+  if (reply.ok) document.getElementById("app").innerHTML = '<h2 id="result">Welcome</h2>';
+}});
 </script>"""
 
 TWO_PAGE_USER = """<form method="post" action="/two-page/user">
@@ -142,7 +167,8 @@ form.addEventListener("submit", async (e) => {{
 PLAIN = """<p>Nothing to log in to here: a page of text and links.</p>
 <ul>{items}</ul>"""
 
-VARIANTS = ("classic", "scripted", "two-page", "spa", "same-page", "email", "sandboxed")
+VARIANTS = ("classic", "scripted", "two-page", "spa", "formless", "same-page", "email",
+            "sandboxed")
 
 
 def page(title, body):
@@ -220,6 +246,8 @@ class Handler(BaseHTTPRequestHandler):
             body += SCRIPTED.format(token=json.dumps(token))
         elif variant == "two-page":
             body += TWO_PAGE_USER.format(token=token)
+        elif variant == "formless":
+            body += FORMLESS.format(token=json.dumps(token))
         elif variant == "spa":
             body += SPA.format(token=json.dumps(token))
         else:
