@@ -75,6 +75,7 @@ std::string ShownText(std::string_view utf8, std::size_t most) {
     const QList<uint> chars =
         QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())).toUcs4();
     const std::size_t count = static_cast<std::size_t>(chars.size());
+    if (most == 0) return {};
     const bool cut = count > most;
     std::string shown;
     for (std::size_t i = 0; i < (cut ? most - 1 : count); ++i) {

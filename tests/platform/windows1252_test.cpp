@@ -102,6 +102,7 @@ TEST(Windows1252Test, ShownTextMasksControlsAndCutsLongText) {
         {"abcdef", 6, "abcdef"},
         {"abcdefg", 6, "abcde\x85"},
         {"", 6, ""},
+        {"abc", 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.utf8);
